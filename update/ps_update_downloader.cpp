@@ -19,6 +19,11 @@ namespace {
 
 constexpr qint64 kResumeUnit = 102400;
 
+bool expectedStatus(int code)
+{
+    return code == 200 || code == 206 || code == 416;
+}
+
 // Deletes the plain files directly in `folder` (creating it when missing),
 // sparing `keep`.
 void cleanFolder(const QString& folder, const QString& keep = QString())
@@ -108,7 +113,7 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
-        if (code != 200 && code != 206 && code != 416) {
+        if (!expectedStatus(code)) {
             clearUpdateCache();
             return;
         }
@@ -118,15 +123,9 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
             return;
     }
     emit finishPart(got, total);
-    if (!m_output.isOpen() && !m_output.open(QIODevice::Append)) {
+    if (!appendReceived()) {
         clearUpdateCache();
         return;
-    }
-    const QByteArray bytes = m_reply->readAll();
-    m_output.write(bytes);
-    {
-        QMutexLocker lock(&m_mutex);
-        m_downloaded += qint32(bytes.size());
     }
     // An unknown total (-1) waits for a known end instead of ending at once.
     if (total >= 0 && got >= total) {
@@ -138,11 +137,29 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
     }
 }
 
+bool PsUpdateDownloader::appendReceived()
+{
+    if (!m_output.isOpen() && !m_output.open(QIODevice::Append))
+        return false;
+    const QByteArray bytes = m_reply->readAll();
+    if (bytes.isEmpty())
+        return true;
+    m_output.write(bytes);
+    QMutexLocker lock(&m_mutex);
+    m_downloaded += qint32(bytes.size());
+    return true;
+}
+
 void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
 {
     if (!m_reply)
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // What arrived before the connection broke is good data: the network
+    // layer may report the error before the last progress step, and those
+    // bytes would otherwise be lost to the resume.
+    if (status == 200 || status == 206)
+        appendReceived();
     m_reply->deleteLater();
     m_reply = nullptr;
     if (status == 416) {
@@ -151,6 +168,10 @@ void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
         return;
     }
     m_output.close();
+    // An unexpected status wipes the cache whether or not a progress step
+    // saw it first (the network layer may report the error alone).
+    if (status != 0 && !expectedStatus(status))
+        clearUpdateCache();
     emit downLoadFailed();
 }
 

@@ -38,6 +38,9 @@ public slots:
 
 private:
     void unpackPackage();
+    // Appends what the reply holds to the output file; false when the file
+    // cannot be opened.
+    bool appendReceived();
 
     QString m_url;
     QString m_kind;
