@@ -38,6 +38,10 @@ cefApplication::cefApplication(int& argc, char** argv)
 cefApplication::~cefApplication()
 {
     probeSocket.close();
+    // The check's dialog is a widget: it must go while the application
+    // object is still whole, not among its children afterwards.
+    delete m_updateCheck;
+    m_updateCheck = nullptr;
     delete m_mainWindow;
     m_mainWindow = nullptr;
     delete m_devicesHandler;

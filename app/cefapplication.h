@@ -45,6 +45,7 @@ public:
 
     devices_handler* deviceHandler() const { return m_devicesHandler; }
     tesk* mainWindow() const { return m_mainWindow; }
+    UpdateCheck* updateCheck() const { return m_updateCheck; }
     bool startedForAutostart() const { return autostart; }
 
     // The attached devices and how often each was listed (deviceTable.counts()).

@@ -2,6 +2,7 @@
 
 #include "app/cefapplication.h"
 #include "app/globals.h"
+#include "commands/tesk.h"
 #include "update/ps_update_downloader.h"
 #include "update/update_cache.h"
 
@@ -90,12 +91,17 @@ updateDlg::updateDlg()
 updateDlg::~updateDlg()
 {
     // Downloads go on after the dialog has closed; they end with it here.
+    // The threads are waited for (briefly: a quit ends their event loops at
+    // once, only an unpacking in progress holds them), so none outlives the
+    // application object at exit.
     for (PsUpdateDownloader* d : {m_clientDownloader, m_htmlDownloader})
         if (d)
             d->deleteLater();
-    for (QThread* t : {m_clientThread, m_htmlThread})
-        if (t)
+    for (QThread* t : {m_clientThread.data(), m_htmlThread.data()})
+        if (t) {
             t->quit();
+            t->wait(10000);
+        }
 }
 
 void updateDlg::setPackages(const QJsonObject& info, const QStringList& kinds)
@@ -191,7 +197,10 @@ void updateDlg::on_clientPackageDownLoadFinished(QString version)
 void updateDlg::on_htmlPackageDownLoadFinished(QString)
 {
     m_install->setText(QStringLiteral("Update Complete"));
-    installHtmlPackage();
+    // The user sees the new page at once, not at the next start; the
+    // pending profile documents live on the native side and are kept.
+    if (installHtmlPackage() && g_application && g_application->mainWindow())
+        g_application->mainWindow()->reload_currentPage();
     accept();
 }
 

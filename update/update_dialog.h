@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStringList>
 
 class PsUpdateDownloader;
@@ -52,9 +53,9 @@ private:
     const int m_border = 10;
     QJsonObject packageInfo;
     QStringList packageKinds;
-    QThread* m_clientThread = nullptr;
+    QPointer<QThread> m_clientThread;
     PsUpdateDownloader* m_clientDownloader = nullptr;
-    QThread* m_htmlThread = nullptr;
+    QPointer<QThread> m_htmlThread;
     PsUpdateDownloader* m_htmlDownloader = nullptr;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_text = nullptr;
