@@ -61,10 +61,14 @@ bool prepareClientUpdate()
     const QString source = ready + QLatin1Char('/') + updaterName();
     if (!QFileInfo::exists(source))
         return true;
+    // A package carries no file modes: the updater is made runnable here.
+    const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     const QString target = exeDir() + updaterName();
     const QFileInfo folder(exeDir());
     if (!folder.isWritable() || (QFileInfo::exists(target) && !QFileInfo(target).isWritable())) {
         g_updaterNeedsElevation = true;  // the updater runs elevated from the ready folder
+        QFile::setPermissions(source, runnable);
         return true;
     }
     QFile::remove(target);
@@ -72,7 +76,7 @@ bool prepareClientUpdate()
         clearUpdateCache();
         return false;
     }
-    QFile::setPermissions(target, QFile::permissions(source));
+    QFile::setPermissions(target, runnable);
     if (!QFile::remove(source)) {
         clearUpdateCache();
         return false;

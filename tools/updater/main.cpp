@@ -82,6 +82,9 @@ bool install(const Folders& f)
         const QString target = f.program + QLatin1Char('/') + relative;
         QDir().mkpath(QFileInfo(target).path());
         const bool existed = QFileInfo::exists(target);
+        // A package carries no file modes: a replaced file keeps its own
+        // (the client stays runnable), a new one gets the unpacked file's.
+        const QFile::Permissions permissions = existed ? QFile::permissions(target) : QFile::permissions(source);
         if (existed) {
             const QString saved = f.backup() + QLatin1Char('/') + relative;
             QDir().mkpath(QFileInfo(saved).path());
@@ -95,7 +98,7 @@ bool install(const Folders& f)
         fsync(journal.handle());
         if (!QFile::copy(source, target))
             return false;
-        QFile::setPermissions(target, QFile::permissions(source));
+        QFile::setPermissions(target, permissions);
     }
     journal.close();
     return true;
