@@ -22,7 +22,8 @@ int main(int argc, char** argv)
     const QCommandLineOption packages(QStringLiteral("packages"), QStringLiteral("folder of package files"), QStringLiteral("dir"));
     const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("none, drop, ignore-range, 416, 500, trickle"), QStringLiteral("name"));
     const QCommandLineOption faultBytes(QStringLiteral("fault-bytes"), QStringLiteral("bytes for drop and trickle"), QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({port, answer, packages, fault, faultBytes});
+    const QCommandLineOption faultPackage(QStringLiteral("fault-package"), QStringLiteral("only this package file gets the fault"), QStringLiteral("name"));
+    parser.addOptions({port, answer, packages, fault, faultBytes, faultPackage});
     parser.process(app);
 
     UpdateService service;
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     service.packageFolder = parser.value(packages);
     service.fault = faultFromName(parser.value(fault));
     service.faultBytes = parser.value(faultBytes).toLongLong();
+    service.faultPackage = parser.value(faultPackage);
     if (!service.listen(quint16(parser.value(port).toUInt()))) {
         std::fprintf(stderr, "update_service: cannot listen\n");
         return 1;

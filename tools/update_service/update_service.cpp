@@ -95,6 +95,7 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
     if (name.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly))
         return reply(socket, 404, "no such package");
     const QByteArray data = file.readAll();
+    const Fault fault = faultPackage.isEmpty() || faultPackage == name ? this->fault : Fault::None;
     if (fault == Fault::ServerError)
         return reply(socket, 500, "broken");
     if (fault == Fault::Always416)
@@ -119,9 +120,9 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
     socket->write(statusLine(code) + extra + "Content-Length: " + QByteArray::number(body.size())
                   + "\r\nConnection: close\r\n\r\n");
     if (fault == Fault::DropAfter) {
+        // Closed once these bytes are out: fewer than Content-Length said.
         socket->write(body.left(int(faultBytes)));
-        socket->flush();
-        socket->abort();
+        socket->disconnectFromHost();
         return;
     }
     if (fault == Fault::Trickle) {

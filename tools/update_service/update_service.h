@@ -33,6 +33,8 @@ public:
     QString packageFolder;
     Fault fault = Fault::None;
     qint64 faultBytes = 0;
+    // The package file the fault hits; empty: every package.
+    QString faultPackage;
     // Every request line and its Range header, in order ("GET /x?y | bytes=0-").
     QStringList requests;
 
