@@ -14,3 +14,11 @@ void tapKey(_XDisplay* display, unsigned long keysym)
     fakeKey(display, keysym, true);
     fakeKey(display, keysym, false);
 }
+
+void clickAt(_XDisplay* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}

@@ -102,3 +102,33 @@ int viewableWindowCount(qint64 pid)
     XCloseDisplay(dpy);
     return viewable;
 }
+
+QRect processWindowOfSize(qint64 pid, const QSize& size)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return QRect();
+    auto* previous = XSetErrorHandler(ignoreErrors);
+    Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    QRect found;
+    if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && found.isEmpty(); ++i) {
+            if (cardinal(dpy, children[i], "_NET_WM_PID") != pid)
+                continue;
+            XWindowAttributes attrs{};
+            XGetWindowAttributes(dpy, children[i], &attrs);
+            if (attrs.map_state != IsViewable || attrs.width != size.width() || attrs.height != size.height())
+                continue;
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(dpy, children[i], root, 0, 0, &x, &y, &child);
+            found = QRect(x, y, attrs.width, attrs.height);
+        }
+        if (children)
+            XFree(children);
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    return found;
+}

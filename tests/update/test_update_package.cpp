@@ -2,6 +2,7 @@
 // the layout, the SHA-1 and signature checks, the payload reading with its
 // limits, and names that try to leave the unpacking folder.
 
+#include "tests/update/update_fixtures.h"
 #include "update/package_signature.h"
 #include "update/update_package.h"
 
@@ -17,12 +18,7 @@
 
 namespace {
 
-QByteArray testKey()
-{
-    QFile f(QStringLiteral(TESK_TEST_KEYS "/test_key.sec"));
-    f.open(QIODevice::ReadOnly);
-    return QByteArray::fromHex(f.readAll().trimmed());
-}
+using fixtures::testKey;
 
 // A payload written field by field, for the damaged ones.
 struct Payload

@@ -1,0 +1,424 @@
+// The update flow inside a running application object, against the loopback
+// web service: the downloader's resume rules and every fault of the
+// service, the check's answers, and the dialog that downloads and installs.
+
+#include "tests/support/client_process.h"
+#include "tests/support/program_folder_test_main.h"
+#include "tests/support/test_files.h"
+#include "tests/update/update_fixtures.h"
+#include "tools/update_service/update_service.h"
+#include "update/ps_update_downloader.h"
+#include "update/update_cache.h"
+#include "update/update_check.h"
+#include "update/update_dialog.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QString cacheFile(const QString& relative)
+{
+    return baseDir() + QStringLiteral("tupdates/") + relative;
+}
+
+// What one downloader did, start to end.
+struct DownloadRun
+{
+    bool finished = false;  // downLoadFinished
+    bool failed = false;    // downLoadFailed
+    bool unpacked = false;  // unpressFinished
+    QString version;
+    QList<qint64> progress;
+};
+
+// Every file below the program folder with its size, outside the update
+// cache and the log: what a fault must not touch.
+QMap<QString, qint64> filesOutsideCache()
+{
+    QMap<QString, qint64> files;
+    QDirIterator it(baseDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString relative = f.mid(baseDir().size());
+        if (!relative.startsWith(QLatin1String("tupdates/")) && relative != QLatin1String("web.log")
+            && !relative.startsWith(QLatin1String("libhx.state")))
+            files.insert(relative, QFileInfo(f).size());
+    }
+    return files;
+}
+
+// Calls `act` with the update dialog once it runs modally (the check runs
+// it inside its reply handler, so only a timer gets there).
+class ModalWatcher : public QObject
+{
+public:
+    explicit ModalWatcher(std::function<void(updateDlg*)> act)
+        : m_act(std::move(act))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* dialog = qobject_cast<updateDlg*>(QApplication::activeModalWidget())) {
+                m_timer.stop();
+                seen = true;
+                page = dialog->pages()->currentIndex();
+                m_act(dialog);
+            }
+        });
+        m_timer.start(20);
+    }
+    bool seen = false;
+    int page = -1;
+
+private:
+    std::function<void(updateDlg*)> m_act;
+    QTimer m_timer;
+};
+
+}  // namespace
+
+class TestUpdateFlow : public QObject
+{
+    Q_OBJECT
+    UpdateService m_service;
+    QTemporaryDir m_packages;
+
+    QString packageUrl(const QString& name) const { return m_service.baseUrl() + QStringLiteral("/packages/") + name; }
+    void servePackage(const QString& name, const QByteArray& bytes)
+    {
+        QVERIFY(writeBytes(m_packages.filePath(name), bytes));
+    }
+
+    // Runs one downloader to its end (unpacked, failed, or finished and
+    // unpacking refused) and tears it down.
+    // `ended` says when a run that emits nothing at all is over.
+    DownloadRun download(const QString& kind, const QString& url, std::function<void(PsUpdateDownloader*)> before = {},
+                         std::function<bool()> ended = {})
+    {
+        DownloadRun run;
+        auto* thread = new QThread;
+        auto* downloader = new PsUpdateDownloader(thread, url, kind);
+        if (before)
+            before(downloader);
+        connect(downloader, &PsUpdateDownloader::finishPart, this, [&](qint64 got, qint64) { run.progress << got; });
+        connect(downloader, &PsUpdateDownloader::downLoadFinished, this, [&] { run.finished = true; });
+        connect(downloader, &PsUpdateDownloader::downLoadFailed, this, [&] { run.failed = true; });
+        connect(downloader, &PsUpdateDownloader::unpressFinished, this, [&](const QString& v) {
+            run.unpacked = true;
+            run.version = v;
+        });
+        thread->start();
+        waitUntil([&] { return run.unpacked || run.failed || run.finished || (ended && ended()); }, 30000);
+        // Unpacking runs on the downloader's thread right after downLoadFinished;
+        // deleting the downloader there waits for it.
+        QMetaObject::invokeMethod(downloader, [downloader] { delete downloader; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+        delete thread;
+        QCoreApplication::processEvents();  // the signals queued before the delete
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.listen());
+        m_service.packageFolder = m_packages.path();
+        qputenv("TESK_UPDATE_SERVICE", m_service.baseUrl().toUtf8());
+    }
+    void init()
+    {
+        m_service.fault = UpdateService::Fault::None;
+        m_service.faultPackage.clear();
+        m_service.requests.clear();
+        QDir(baseDir() + QStringLiteral("tupdates")).removeRecursively();
+    }
+
+    void outputFileNames_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("query") << QStringLiteral("http://h/pkg/client.upd?x=1") << QStringLiteral("client.upd");
+        QTest::newRow("plain") << QStringLiteral("http://h/a/html.upd") << QStringLiteral("html.upd");
+        QTest::newRow("folder") << QStringLiteral("http://h/pkg/") << QStringLiteral("tupdate-");
+    }
+    void outputFileNames()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, name);
+        const QString got = PsUpdateDownloader::outputFileName(url);
+        if (name.endsWith(QLatin1Char('-'))) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^tupdate-\\d+$")).match(got).hasMatch(), qPrintable(got));
+        } else {
+            QCOMPARE(got, name);
+        }
+    }
+
+    // A partial file is cut to a multiple of 102,400 bytes and the rest is
+    // asked for; the result is a whole, verified package.
+    void resumesAPartialFile_data()
+    {
+        QTest::addColumn<int>("partial");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("250000 bytes") << 250000 << 204800;
+        QTest::newRow("50000 bytes") << 50000 << 0;
+        QTest::newRow("exactly 204800") << 204800 << 204800;
+        QTest::newRow("none") << 0 << 0;
+    }
+    void resumesAPartialFile()
+    {
+        QFETCH(int, partial);
+        QFETCH(int, kept);
+        const QByteArray package = fixtures::package(QStringLiteral("1.0.1"), {{"pkg/lib/big.so", fixtures::noise(400000, 1)}});
+        servePackage(QStringLiteral("client.upd"), package);
+        QDir().mkpath(cacheFile(QStringLiteral("client")));
+        if (partial)
+            QVERIFY(writeBytes(cacheFile(QStringLiteral("client/client.upd")), package.left(partial)));
+        QVERIFY(writeBytes(cacheFile(QStringLiteral("stray.bin")), "left over"));
+        QVERIFY(writeBytes(cacheFile(QStringLiteral("client/old.upd")), "older package"));
+
+        qint64 prepared = -1;
+        const DownloadRun run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")),
+                                         [&](PsUpdateDownloader* d) { prepared = QFileInfo(d->outputPath()).size(); });
+        QCOMPARE(prepared, qint64(kept));
+        QCOMPARE(m_service.requests, QStringList{QStringLiteral("GET /packages/client.upd | bytes=%1-").arg(kept)});
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("stray.bin"))));
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/old.upd"))));
+        QVERIFY(run.finished && run.unpacked);
+        QCOMPARE(run.version, QStringLiteral("1.0.1"));
+        QVERIFY(!run.progress.isEmpty());
+        QCOMPARE(run.progress.last(), qint64(package.size() - kept));  // progress covers the requested part
+        QCOMPARE(readBytes(cacheFile(QStringLiteral("client/ready/lib/big.so"))).size(), 400000);
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/client.upd"))));
+    }
+
+    // Each fault of the service ends in its state, and nothing outside the
+    // update cache changes.
+    void serviceFaults()
+    {
+        const QByteArray package = fixtures::package(QStringLiteral("2.0"), {{"pkg/a.bin", fixtures::noise(300000, 2)}});
+        servePackage(QStringLiteral("client.upd"), package);
+        const QMap<QString, qint64> before = filesOutsideCache();
+        const QString partialFile = cacheFile(QStringLiteral("client/client.upd"));
+
+        // Dropped midway: a failure, and the partial file stays for next time.
+        m_service.fault = UpdateService::Fault::DropAfter;
+        m_service.faultBytes = 250000;
+        DownloadRun run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
+        QVERIFY(run.failed && !run.unpacked);
+        QVERIFY(QFileInfo(partialFile).size() > 0);
+        QCOMPARE(readBytes(partialFile), package.left(int(QFileInfo(partialFile).size())));
+
+        // The next attempt resumes at 204800 and completes.
+        m_service.fault = UpdateService::Fault::None;
+        m_service.requests.clear();
+        run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
+        QCOMPARE(m_service.requests, QStringList{QStringLiteral("GET /packages/client.upd | bytes=204800-")});
+        QVERIFY(run.unpacked);
+        QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/a.bin"))));
+
+        // A server that ignores Range appends the whole package to the
+        // partial one: the check refuses it and the cache is wiped.
+        QDir(cacheFile(QStringLiteral("client"))).removeRecursively();
+        QDir().mkpath(cacheFile(QStringLiteral("client")));
+        QVERIFY(writeBytes(partialFile, package.left(204800)));
+        m_service.fault = UpdateService::Fault::IgnoreRange;
+        run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
+        QVERIFY(run.finished && !run.unpacked);
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client"))));
+
+        // HTTP 500: the cache is wiped and the failure reported.
+        QDir().mkpath(cacheFile(QStringLiteral("client")));
+        QVERIFY(writeBytes(partialFile, package.left(204800)));
+        m_service.fault = UpdateService::Fault::ServerError;
+        run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
+        QVERIFY(run.failed && !run.unpacked);
+        QVERIFY(!QFileInfo::exists(partialFile));
+
+        // 416 to a resume of an incomplete file: what is on disk is unpacked,
+        // fails its check, and goes.
+        QDir().mkpath(cacheFile(QStringLiteral("client")));
+        QVERIFY(writeBytes(partialFile, package.left(204800)));
+        m_service.fault = UpdateService::Fault::Always416;
+        run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")), {},
+                       [&] { return !QFileInfo::exists(partialFile); });
+        QVERIFY(!run.unpacked && !run.failed);
+        QVERIFY(!QFileInfo::exists(partialFile));
+
+        // A slow server: progress in many steps, then a whole package.
+        m_service.fault = UpdateService::Fault::Trickle;
+        m_service.faultBytes = 8192;
+        run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
+        QVERIFY(run.unpacked);
+        QVERIFY(run.progress.size() > 3);
+        QVERIFY(std::is_sorted(run.progress.begin(), run.progress.end()));
+
+        QCOMPARE(filesOutsideCache(), before);
+    }
+
+    // A complete package on disk and a server that answers 416 to its
+    // resume: unpacked straight away, nothing downloaded.
+    void rangeNotSatisfiableUnpacksTheFileOnDisk()
+    {
+        const QByteArray package = fixtures::packageOfSize(QStringLiteral("3.0"), 204800);
+        QCOMPARE(package.size(), 204800);
+        QDir().mkpath(cacheFile(QStringLiteral("html")));
+        QVERIFY(writeBytes(cacheFile(QStringLiteral("html/html.upd")), package));
+        servePackage(QStringLiteral("html.upd"), package);  // the real service answers 416 past the end
+        const DownloadRun run = download(QStringLiteral("html"), packageUrl(QStringLiteral("html.upd")));
+        QCOMPARE(m_service.requests, QStringList{QStringLiteral("GET /packages/html.upd | bytes=204800-")});
+        QVERIFY(run.unpacked && !run.failed);
+        QCOMPARE(run.version, QStringLiteral("3.0"));
+    }
+
+    // What each answer of the service leads to, quietly and interactively.
+    void checkAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("interactive");
+        QTest::addColumn<int>("page");  // the dialog's page, -1: no dialog
+        QTest::addColumn<bool>("found");
+        QTest::newRow("up to date, quiet") << QByteArray("{\"code\":1}") << false << -1 << false;
+        QTest::newRow("up to date, asked") << QByteArray("{\"code\":1}") << true << 2 << false;
+        QTest::newRow("offer") << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\"}}") << false << 0 << true;
+        QTest::newRow("type 1") << QByteArray("{\"code\":0,\"ret\":{\"type\":\"1\",\"deployment\":\"html\"}}") << true << -1 << true;
+        QTest::newRow("no deployment") << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"\"}}") << true << -1 << true;
+        QTest::newRow("code as text") << QByteArray("{\"code\":\"1\"}") << true << -1 << false;
+        QTest::newRow("other code") << QByteArray("{\"code\":7}") << true << -1 << false;
+        QTest::newRow("not JSON") << QByteArray("<html>") << true << -1 << false;
+    }
+    void checkAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, interactive);
+        QFETCH(int, page);
+        QFETCH(bool, found);
+        m_service.upgradeAnswer = answer;
+        ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
+        g_application->runUpdateCheck(interactive);
+        bool emitted = false;
+        connect(g_application->updateCheck(), &UpdateCheck::FindNewVersion, this, [&] { emitted = true; });
+        QVERIFY(waitUntil([&] { return !m_service.requests.isEmpty(); }));
+        // The device list is the simulated mouse; the variables go in name order.
+        QCOMPARE(m_service.requests.first(),
+                 QStringLiteral("GET /api/system/upgrade?deviceid=HX-M1&fwversion=1.2.0&noencrypt=1&test=1&version=1.0.0 | "));
+        QTest::qWait(page < 0 ? 400 : 0);
+        QVERIFY(waitUntil([&] { return page < 0 || watcher.seen; }));
+        QCOMPARE(watcher.seen ? watcher.page : -1, page);
+        QCOMPARE(emitted, found);
+    }
+
+    // A second check while the first one's dialog is open leaves that
+    // dialog alone.
+    void secondCheckKeepsTheOpenDialog()
+    {
+        m_service.upgradeAnswer = "{\"code\":1}";
+        UpdateCheck* first = nullptr;
+        bool stillOpen = false;
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            g_application->runUpdateCheck(true);
+            QTest::qWait(200);
+            stillOpen = dialog->isVisible() && g_application->updateCheck() == first;
+            dialog->reject();
+        });
+        g_application->runUpdateCheck(true);
+        first = g_application->updateCheck();
+        QVERIFY(waitUntil([&] { return watcher.seen; }));
+        QVERIFY(stillOpen);
+    }
+
+    // "html," has an empty second kind that does nothing; the HTML package
+    // is installed over view/ and the dialog closes.
+    void htmlUpdateInstallsIntoTheView()
+    {
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(QStringLiteral("5.1"), {{"html/index.html", "<p>new page</p>"}, {"html/js/new.js", "1;"}}));
+        m_service.upgradeAnswer = QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html,\","
+                                                 "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
+                                      .arg(packageUrl(QStringLiteral("html.upd")), packageUrl(QStringLiteral("client.upd")))
+                                      .toUtf8();
+        bool closed = false;
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            connect(dialog, &QDialog::accepted, this, [&] { closed = true; });
+            dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
+        });
+        g_application->runUpdateCheck(false);
+        QVERIFY(waitUntil([&] { return closed; }, 30000));
+        QCOMPARE(readBytes(baseDir() + QStringLiteral("view/index.html")), QByteArray("<p>new page</p>"));
+        QCOMPARE(readBytes(baseDir() + QStringLiteral("view/js/new.js")), QByteArray("1;"));
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("html/ready"))));
+        for (const QString& r : m_service.requests)
+            QVERIFY2(!r.contains(QLatin1String("client.upd")), qPrintable(r));
+    }
+
+    // Both kinds at once, the HTML one first: the dialog closes, the client
+    // download goes on, and when it is ready the update is pending, the
+    // updater is in place and conf.xml holds the new version while the
+    // running client keeps the old one.
+    void bothKindsWithHtmlFirst()
+    {
+        const QByteArray updater = "#!/bin/sh\n# updater 1.0.1\n";
+        servePackage(QStringLiteral("html.upd"), fixtures::package(QStringLiteral("5.2"), {{"html/index.html", "<p>5.2</p>"}}));
+        servePackage(QStringLiteral("client.upd"),
+                     fixtures::package(QStringLiteral("1.0.1"), {{"client/Updater", updater},
+                                                                 {"client/lib/big.so", fixtures::noise(200000, 3)}}));
+        m_service.fault = UpdateService::Fault::Trickle;  // the client package comes slowly
+        m_service.faultPackage = QStringLiteral("client.upd");
+        m_service.faultBytes = 16384;
+        m_service.upgradeAnswer = QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"client,html\","
+                                                 "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
+                                      .arg(packageUrl(QStringLiteral("html.upd")), packageUrl(QStringLiteral("client.upd")))
+                                      .toUtf8();
+        bool closed = false;
+        QPointer<updateDlg> shown;
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            shown = dialog;
+            connect(dialog, &QDialog::accepted, this, [&] { closed = true; });
+            dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
+        });
+        g_application->runUpdateCheck(false);
+        QVERIFY(waitUntil([&] { return closed; }, 30000));
+        QVERIFY(!g_updatePending);
+        QVERIFY(waitUntil([&] { return g_updatePending.load(); }, 60000));
+        QCOMPARE(readBytes(exeDir() + QStringLiteral("Updater")), updater);
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/ready/Updater"))));
+        QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/lib/big.so"))));
+        QCOMPARE(g_application->clientConf.value(QStringLiteral("version")), QStringLiteral("1.0.0"));
+        QVERIFY(readBytes(baseDir() + QStringLiteral("Resources/profiles/conf.xml")).contains("version=\"1.0.1\""));
+        QVERIFY(shown);
+        QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->text(), QStringLiteral("Restart Now"));
+    }
+
+    void dialogOnItsOwn()
+    {
+        m_service.requests.clear();
+        updateDlg dialog;
+        dialog.setPackages(QJsonObject{{QStringLiteral("clientPackage"), QString()}}, {QStringLiteral("client")});
+        dialog.on_uninstallButton_clicekd();
+        QCOMPARE(dialog.pages()->currentIndex(), 1);  // progress page, nothing to fetch
+        auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("pb_install"));
+        dialog.on_finishPart(3000000000LL, 6000000000LL);  // beyond 32 bits
+        QCOMPARE(bar->value(), 50);
+        dialog.on_finishPart(1, 0);  // no total: unchanged
+        QCOMPARE(bar->value(), 50);
+        dialog.on_downLoadFaild();
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_install"))->text(),
+                 QStringLiteral("Download failed, please check the network"));
+        QTest::qWait(200);
+        QVERIFY(m_service.requests.isEmpty());
+    }
+};
+
+TESK_PROGRAM_FOLDER_TEST_MAIN(TestUpdateFlow)
+#include "test_update_flow.moc"

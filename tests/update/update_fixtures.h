@@ -1,0 +1,20 @@
+#pragma once
+// Update packages for tests, signed with the test key pair in keys/.
+
+#include "update/update_package.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace fixtures {
+
+// The test secret key (64 bytes).
+QByteArray testKey();
+// `size` bytes that LZMA cannot shrink, the same for the same seed.
+QByteArray noise(int size, quint32 seed);
+// A package signed with the test key.
+QByteArray package(const QString& version, const PackageFiles& files);
+// A signed package of exactly `size` bytes (its one file sized to fit).
+QByteArray packageOfSize(const QString& version, int size);
+
+}  // namespace fixtures
