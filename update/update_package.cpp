@@ -166,7 +166,8 @@ QString packageRelativePath(const QString& name)
     return parts.join(QLatin1Char('/'));
 }
 
-bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version, QString* error)
+bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version, QString* error,
+                       const QByteArray& publicKey)
 {
     error->clear();
     QFile package(packagePath);
@@ -191,7 +192,7 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QS
         *error = QStringLiteral("Update Error: bad SHA1 hash of update file!");
         return false;
     }
-    if (!verifyPackageSignature(file)) {
+    if (!verifyPackageSignature(file, publicKey)) {
         *error = QStringLiteral("Update Error: bad signature of update file!");
         return false;
     }

@@ -5,6 +5,8 @@
 // Qt data-stream text: the version, a file count, then per file its name
 // (first path component dropped on unpacking), size and bytes.
 
+#include "update/package_signature.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -26,8 +28,10 @@ QByteArray wrapPayload(const QByteArray& payload, const QByteArray& secretKey);
 // Unpacks the package file at `packagePath` into `kindFolder` + "/ready"
 // (through "/temp"), and deletes the package file. On failure `error`
 // holds the message to log ("" for the failures that have none) and
-// nothing is left outside the temp folder.
-bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version, QString* error);
+// nothing is left outside the temp folder. The package must be signed by
+// the key that goes with `publicKey`.
+bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version, QString* error,
+                       const QByteArray& publicKey = packagePublicKey());
 
 // A payload name as a path below the temp folder: the first component
 // dropped, and refused (empty result) when it would leave the folder.
