@@ -114,8 +114,8 @@ int main(int argc, char** argv)
 
     std::vector<double> plainMs, downloaderMs;
     for (int i = 0; i < rounds; ++i) {
-        plainMs.push_back(plainDownload(url, dir.path() + QStringLiteral("/plain.bin")));
         downloaderMs.push_back(downloaderRun(url));
+        plainMs.push_back(plainDownload(url, dir.path() + QStringLiteral("/plain.bin")));
         service.readAll();  // its request log
     }
     service.kill();

@@ -23,15 +23,16 @@
 
 namespace {
 
-// About half noise and half text, so LZMA has real work both ways.
+// Binaries that do not shrink and text that does: a package of about 20 MB
+// from a 26 MiB payload.
 PackageFiles sampleFiles()
 {
     PackageFiles files;
     QRandomGenerator random(42);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 26; ++i) {
         QByteArray data(1 << 20, Qt::Uninitialized);
         for (int j = 0; j < data.size(); ++j)
-            data[j] = (i % 2) ? char(random.generate() & 0xff) : "tesk update payload "[j % 20];
+            data[j] = (i % 4) ? char(random.generate() & 0xff) : "tesk update payload "[j % 20];
         files.append({QStringLiteral("pkg/f%1.bin").arg(i), data});
     }
     return files;
@@ -103,6 +104,6 @@ int main(int argc, char** argv)
     const double unpack = median(unpackMs), base = median(baseMs);
     std::printf("package %.1f MB, payload %d MiB: unpack %.0f ms (%.1f MB/s), LZMA + SHA-1 alone %.0f ms (%.1f MB/s); "
                 "throughput ratio %.2f\n",
-                mb, 20, unpack, mb / unpack * 1e3, base, mb / base * 1e3, base / unpack);
+                mb, 26, unpack, mb / unpack * 1e3, base, mb / base * 1e3, base / unpack);
     return 0;
 }

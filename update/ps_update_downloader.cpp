@@ -102,6 +102,7 @@ void PsUpdateDownloader::sendRequest()
     if (m_reply)
         m_reply->deleteLater();
     m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &PsUpdateDownloader::partArrived);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &PsUpdateDownloader::partFinished);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &PsUpdateDownloader::partFailed);
 }
@@ -135,6 +136,19 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
         emit downLoadFinished();
         unpackPackage();
     }
+}
+
+void PsUpdateDownloader::partArrived()
+{
+    // The network layer reports progress at most every 100 ms; taking the
+    // bytes as they come keeps the reply's buffer small and the download
+    // as fast as the connection. Progress, completion and every status rule
+    // stay with partFinished.
+    if (!m_reply)
+        return;
+    const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if ((code == 200 || code == 206) && !appendReceived())
+        clearUpdateCache();
 }
 
 bool PsUpdateDownloader::appendReceived()

@@ -38,6 +38,7 @@ public slots:
 
 private:
     void unpackPackage();
+    void partArrived();
     // Appends what the reply holds to the output file; false when the file
     // cannot be opened.
     bool appendReceived();
