@@ -6,7 +6,7 @@
 
 // The file's bytes; a null array when it cannot be read.
 QByteArray readBytes(const QString& path);
-// Replaces the file's bytes; false when it cannot be written.
+// Replaces the file's bytes (making its folder); false when it cannot be written.
 bool writeBytes(const QString& path, const QByteArray& bytes);
 
 // While it lives, this process cannot make a file larger than `bytes`: the
