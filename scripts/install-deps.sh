@@ -12,6 +12,7 @@ packages=(
   libx11-dev libxtst-dev libxcb1-dev
   xvfb xauth x11-utils
   lldb
+  python3 python3-websocket xdotool
 )
 
 missing=()
