@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-utils
   lldb
   python3 python3-websocket xdotool
+  fonts-wqy-microhei
 )
 
 missing=()

@@ -1,0 +1,184 @@
+"""The shipped page in the staged client, with the simulated mouse, driven
+as a person would: clicks and keys into the page, the file dialogs and the
+keyboard. Each test starts the client in a private program folder and
+fails on any error in the page's console. Screenshots of the main screens
+go to TESK_SCREENSHOT_DIR."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import websocket
+
+from client_driver import MOUSE, Client, ProgramFolder, type_into_file_dialog, wait_for, xdotool
+
+
+def le16(lo, hi):
+    return lo | (hi << 8)
+
+
+class PageTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = ProgramFolder()
+        self.clients = []
+
+    def start(self, **env):
+        client = Client(self.folder, env)
+        self.clients.append(client)
+        return client
+
+    def tearDown(self):
+        for client in self.clients:
+            try:
+                if client.ws:
+                    client.pump()
+            except Exception:
+                pass  # the page went with its client
+            errors = list(client.console_errors)
+            client.stop()
+            self.assertEqual(errors, [], 'errors in the page console')
+        self.folder.remove()
+
+    def dpi_stage(self, stage):
+        props = self.folder.mouse_bytes('prop', MOUSE, '16', '42')
+        return le16(props[2 + stage * 5], props[3 + stage * 5])
+
+    def test_dpi_stage_reaches_the_mouse_and_survives_a_restart(self):
+        client = self.start()
+        client.screenshot('device')
+        client.click('#nav button[data-screen="performance"]')
+        self.assertEqual(client.js("document.querySelector('.dpi-stage[data-index=\"2\"] .dpi-value').value"), '3200')
+        client.type_into('.dpi-stage[data-index="2"] .dpi-value', '2400')
+        wait_for(lambda: self.dpi_stage(2) == 2400, 10, what='stage 3 at 2400 DPI on the mouse')
+        # The mode's copy in the mouse's memory, and the mode's document.
+        wait_for(lambda: le16(*self.folder.mouse_bytes('read', MOUSE, '0x0', '76')[12:14]) == 2400, 10,
+                 what='the mode block in memory')
+        wait_for(lambda: 'dpi="2400"' in self.folder.read('view/xml/profile0.xml'), 10, what='the saved profile')
+        # A value off the 50-DPI grid is put on it; one past the maximum is capped.
+        client.type_into('.dpi-stage[data-index="0"] .dpi-value', '1234')
+        wait_for(lambda: self.dpi_stage(0) == 1250, 10, what='stage 1 rounded to 1250')
+        client.choose('#report-rate', '2')
+        wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '17', '1') == [2], 10, what='250 Hz')
+        client.screenshot('performance')
+        client.stop()
+
+        again = self.start()
+        again.click('#nav button[data-screen="performance"]')
+        self.assertEqual(again.js("document.querySelector('.dpi-stage[data-index=\"2\"] .dpi-value').value"), '2400')
+        self.assertEqual(again.js("document.getElementById('report-rate').value"), '2')
+        self.assertEqual(self.dpi_stage(2), 2400)
+
+    def test_macro_is_recorded_from_the_keyboard_and_stored(self):
+        client = self.start()
+        client.click('#nav button[data-screen="macros"]')
+        client.click('#macro-new')
+        client.type_into('#macro-name', 'Greeting')
+        client.click('#macro-record')
+        client.wait_js("document.getElementById('record-state').textContent !== ''")
+        time.sleep(0.3)
+        xdotool('key', '--delay', '60', 'h', 'i')
+        # h down, delay, h up, delay, i down, delay, i up
+        client.wait_js("document.querySelectorAll('#macro-items li').length >= 7", 10, 'the recorded items')
+        client.click('#macro-stop')
+        client.screenshot('macros')
+        client.click('#macro-save')
+        wait_for(lambda: self.folder.mouse_bytes('read', MOUSE, '0x1000', '3')[0] == 0x4d, 10,
+                 what='the macro in slot 1')
+        stored = self.folder.mouse_bytes('read', MOUSE, '0x1000', '31')
+        self.assertEqual(le16(stored[1], stored[2]), 7)
+        self.assertEqual(stored[3:6], [1, 0x48, 0])   # H down
+        self.assertEqual(stored[7], 2)                 # a delay
+        self.assertEqual(stored[11:14], [0, 0x48, 0])  # H up
+        wait_for(lambda: 'name="Greeting"' in self.folder.read('view/xml/macros.xml'), 10, what='the macro name saved')
+        self.assertTrue(client.wait_js("[...document.querySelectorAll('#macro-list .macro-entry')]"
+                                       ".some(e => e.textContent.includes('Greeting'))"))
+        # A button can now play it.
+        client.click('#nav button[data-screen="buttons"]')
+        client.choose('#button-rows tr[data-button="7"] .button-kind', '5')
+        wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '19', '32')[28:30] == [5, 0], 10,
+                 what='button 8 playing macro 1')
+
+    def test_bound_program_switches_the_mode(self):
+        game = self.folder.file('game')
+        shutil.copy('/bin/sleep', game)
+        client = self.start(TESK_PROCESS_POLL_MS='300')
+        client.click('#nav button[data-screen="modes"]')
+        client.click('.mode-card[data-mode="2"] .bind')
+        type_into_file_dialog(client, game)
+        client.wait_js("document.querySelector('.mode-card[data-mode=\"2\"] .binding').textContent === %r" % game, 15)
+        wait_for(lambda: 'bindingProcess="%s"' % game in self.folder.read('view/xml/configuration.xml'), 10,
+                 what='the binding saved for the monitor')
+        running = subprocess.Popen([game, '60'])
+        try:
+            client.wait_js("document.querySelector('.mode-card[data-mode=\"2\"]').classList.contains('selected')", 15,
+                           'mode 3 while the program runs')
+            wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '2', '1') == [2], 10, what='the mouse in mode 3')
+            client.screenshot('modes')
+        finally:
+            running.kill()
+            running.wait()
+        client.wait_js("document.querySelector('.mode-card[data-mode=\"0\"]').classList.contains('selected')", 15,
+                       'mode 1 again once the program ended')
+        wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '2', '1') == [0], 10, what='the mouse back in mode 1')
+
+    def test_profile_exported_changed_and_imported_back(self):
+        exported = os.path.join(self.folder.root, 'home', 'Documents', 'mode1.pfd')
+        client = self.start()
+        client.click('#nav button[data-screen="modes"]')
+        client.click('.mode-card[data-mode="0"] .export')
+        type_into_file_dialog(client, exported)
+        wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 8, 10, what='the exported file')
+        with open(exported, 'rb') as f:
+            self.assertEqual(f.read(4), b'\x0a\x0b\x0c\x0d')
+
+        client.click('#nav button[data-screen="performance"]')
+        client.type_into('.dpi-stage[data-index="0"] .dpi-value', '5000')
+        wait_for(lambda: self.dpi_stage(0) == 5000, 10, what='the changed stage')
+
+        client.click('#nav button[data-screen="modes"]')
+        client.click('.mode-card[data-mode="0"] .import')
+        type_into_file_dialog(client, exported)
+        wait_for(lambda: self.dpi_stage(0) == 800, 10, what='the imported stage on the mouse')
+        client.click('#nav button[data-screen="performance"]')
+        client.wait_js("document.querySelector('.dpi-stage[data-index=\"0\"] .dpi-value').value === '800'", 10)
+        wait_for(lambda: 'dpi="5000"' not in self.folder.read('view/xml/profile0.xml'), 10, what='the document imported')
+
+    def test_hot_plug_and_settings(self):
+        client = self.start()
+        second = 'HX\\VID_F0D1&PID_0001&MI_01\\7'
+        self.assertTrue(self.folder.hxctl('plug', second, 'HX-M1').startswith('ok'))
+        client.wait_js("document.querySelectorAll('.device-card').length === 2", 10, 'two mice listed')
+        self.folder.hxctl('unplug', second)
+        self.folder.hxctl('unplug', MOUSE)
+        client.wait_js("!document.getElementById('no-device').hidden", 10, 'the no-mouse state')
+        client.screenshot('no-mouse')
+        self.folder.hxctl('plug', MOUSE)
+        client.wait_js("document.querySelectorAll('.device-card').length === 1 && "
+                       "document.getElementById('no-device').hidden", 10, 'the mouse back')
+
+        client.click('#nav button[data-screen="settings"]')
+        client.choose('#set-language', 'zh')
+        client.wait_js("document.querySelector('#nav button[data-screen=\"settings\"]').textContent === '设置'", 10)
+        wait_for(lambda: 'language="zh"' in self.folder.read('Resources/profiles/conf.xml'), 10, what='conf.xml')
+        client.choose('#set-close', 'closeapp')
+        wait_for(lambda: 'closeFunc="closeapp"' in self.folder.read('Resources/profiles/conf.xml'), 10)
+        self.assertEqual(client.js("document.getElementById('set-version').textContent"), '1.0.0')
+        client.screenshot('settings')
+
+        client.click('#nav button[data-screen="system"]')
+        client.choose('#wheel-lines', '7')
+        wait_for(lambda: 'lines="7"' in self.folder.read('view/xml/configuration.xml'), 10, what='wheel lines kept')
+        client.screenshot('system')
+
+        # Close quits now, as just configured; the page may go before the click is acknowledged.
+        try:
+            client.click('#btn-close')
+        except (websocket.WebSocketException, ConnectionError):
+            pass
+        client.process.wait(15)
+        self.assertEqual(client.process.returncode, 0)
+
+
+if __name__ == '__main__':
+    unittest.main()
