@@ -44,6 +44,37 @@ class PageTest(unittest.TestCase):
         props = self.folder.mouse_bytes('prop', MOUSE, '16', '42')
         return le16(props[2 + stage * 5], props[3 + stage * 5])
 
+    def test_byte_layouts_and_key_tables(self):
+        """The page's pure rules, as tables, in the page itself."""
+        client = self.start()
+        cases = [
+            ("DeviceMap.toHexList([10, 255, 0])", '0x0a,0xff,0x00'),
+            ("DeviceMap.parseHexList('0x0a,0xff,0x00')", [10, 255, 0]),
+            ("DeviceMap.parseHexList('')", []),
+            ("DeviceMap.encodeDpi({dpiCount: 2, dpiActive: 1, stages: [{dpi: 800, color: '#ff0000'},"
+             " {dpi: 26000, color: '#0000ff'}]}).slice(0, 12)", [2, 1, 0x20, 3, 255, 0, 0, 0x90, 0x65, 0, 0, 255]),
+            # A stage the mouse never set reads with a usable value.
+            ("DeviceMap.decodeDpi([1, 0, 0x20, 3, 1, 2, 3].concat(new Array(35).fill(0)), {}).stages.slice(0, 2)",
+             [{'dpi': 800, 'color': '#010203'}, {'dpi': 1600, 'color': '#ffffff'}]),
+            ("DeviceMap.encodeMacro([{kind: 'down', vk: 65, ext: false}, {kind: 'delay', ms: 70000},"
+             " {kind: 'up', vk: 13, ext: true}])", [0x4d, 3, 0, 1, 65, 0, 0, 2, 0xff, 0xff, 0, 0, 13, 1, 0]),
+            ("DeviceMap.decodeMacro(DeviceMap.encodeMacro([{kind: 'delay', ms: 300}, {kind: 'up', vk: 13, ext: true}]))",
+             [{'kind': 'delay', 'ms': 300}, {'kind': 'up', 'vk': 13, 'ext': True}]),
+            ("DeviceMap.decodeMacro([0, 0, 0])", None),
+            ("DeviceMap.macroFits(new Array(255).fill({kind: 'delay', ms: 1}))", True),
+            ("DeviceMap.macroFits(new Array(256).fill({kind: 'delay', ms: 1}))", False),
+            ("DeviceMap.macroAddress(59).toString(16)", 'fc00'),
+            ("[Keys.hidUsage('KeyA'), Keys.hidUsage('Digit0'), Keys.hidUsage('Digit1'), Keys.hidUsage('F12'),"
+             " Keys.hidUsage('ArrowUp'), Keys.hidUsage('F13')]", [4, 39, 30, 69, 82, 0]),
+            ("Keys.comboName(1 | 4, 16)", 'Ctrl+Alt+M'),
+            ("[Keys.vkName(65), Keys.vkName(13), Keys.vkName(112), Keys.vkName(99)]", ['A', 'Enter', 'F1', 'Num 3']),
+            ("Keys.hotkeyText({key: 'm', code: 'KeyM', ctrlKey: true, altKey: true})", 'Ctrl+Alt+M'),
+            ("Keys.hotkeyText({key: 'Control', code: 'ControlLeft', ctrlKey: true})", None),
+        ]
+        for expression, expected in cases:
+            with self.subTest(expression=expression):
+                self.assertEqual(client.js(expression), expected)
+
     def test_dpi_stage_reaches_the_mouse_and_survives_a_restart(self):
         client = self.start()
         client.screenshot('device')
