@@ -592,7 +592,9 @@
 
   function modeName(index) {
     var m = state.modes.filter(function (x) { return x.index === index; })[0];
-    return (m && m.name) || t('mode') + ' ' + (index + 1);
+    // The shipped names follow the language; a name the user gave stays.
+    if (!m || !m.name || /^Mode \d+$/.test(m.name)) return t('mode') + ' ' + (index + 1);
+    return m.name;
   }
 
   function loadConfiguration() {
@@ -709,6 +711,7 @@
         params[c[2]] = Number(input.value);
         quietly(Native.call(c[1], params).then(function () {
           state.system[c[3]] = Number(input.value);
+          renderSystem();
           var attrs = {};
           attrs[c[3]] = input.value;
           return Profiles.modify(Profiles.CONFIGURATION, '/conf/system', attrs);
