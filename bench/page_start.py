@@ -23,7 +23,7 @@ import urllib.request
 import json
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'e2e'))
-from client_driver import MOUSE, Client, ProgramFolder, free_port  # noqa: E402
+from client_driver import MOUSE, Client, ProgramFolder, client_environment, free_port  # noqa: E402
 
 import websocket  # noqa: E402
 
@@ -81,11 +81,8 @@ SHOWS_MOUSE = ("document.body && document.body.dataset.ready === 'true' && "
 def client_start():
     folder = ProgramFolder()
     port = free_port()
-    env = dict(os.environ, QTWEBENGINE_DISABLE_SANDBOX='1', TMPDIR=os.path.join(folder.root, 'tmp'),
-               HOME=os.path.join(folder.root, 'home'), XDG_CONFIG_HOME=os.path.join(folder.root, 'config'),
-               QTWEBENGINE_REMOTE_DEBUGGING='127.0.0.1:%d' % port, TESK_UPDATE_SERVICE='http://127.0.0.1:9')
     start = time.perf_counter()
-    p = subprocess.Popen([folder.file('tesk')], cwd=folder.path, env=env,
+    p = subprocess.Popen([folder.file('tesk')], cwd=folder.path, env=client_environment(folder, port),
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         return ready_time(start, port, SHOWS_MOUSE)

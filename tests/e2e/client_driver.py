@@ -70,22 +70,29 @@ class ProgramFolder:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def client_environment(folder, port):
+    """What a client started from `folder` runs with: the folder's own temp,
+    home and config, remote debugging on `port`."""
+    env = dict(os.environ)
+    env.update({
+        'TMPDIR': os.path.join(folder.root, 'tmp'),
+        'HOME': os.path.join(folder.root, 'home'),
+        'XDG_CONFIG_HOME': os.path.join(folder.root, 'config'),
+        'QTWEBENGINE_DISABLE_SANDBOX': '1',
+        'QTWEBENGINE_REMOTE_DEBUGGING': '127.0.0.1:%d' % port,
+        # No update service in the tests: a closed loopback port.
+        'TESK_UPDATE_SERVICE': 'http://127.0.0.1:9',
+    })
+    return env
+
+
 class Client:
     """One run of the client and a DevTools connection to its page."""
 
     def __init__(self, folder, extra_env=None):
         self.folder = folder
         self.port = free_port()
-        env = dict(os.environ)
-        env.update({
-            'TMPDIR': os.path.join(folder.root, 'tmp'),
-            'HOME': os.path.join(folder.root, 'home'),
-            'XDG_CONFIG_HOME': os.path.join(folder.root, 'config'),
-            'QTWEBENGINE_DISABLE_SANDBOX': '1',
-            'QTWEBENGINE_REMOTE_DEBUGGING': '127.0.0.1:%d' % self.port,
-            # No update service in the tests: a closed loopback port.
-            'TESK_UPDATE_SERVICE': 'http://127.0.0.1:9',
-        })
+        env = client_environment(folder, self.port)
         env.update(extra_env or {})
         self.process = subprocess.Popen([folder.file('tesk')], cwd=folder.path, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
