@@ -24,6 +24,12 @@ bool expectedStatus(int code)
     return code == 200 || code == 206 || code == 416;
 }
 
+// Only these answers carry package bytes (a 416 body is the server's message).
+bool carriesPackage(int code)
+{
+    return code == 200 || code == 206;
+}
+
 // Deletes the plain files directly in `folder` (creating it when missing),
 // sparing `keep`.
 void cleanFolder(const QString& folder, const QString& keep = QString())
@@ -147,7 +153,7 @@ void PsUpdateDownloader::partArrived()
     if (!m_reply)
         return;
     const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if ((code == 200 || code == 206) && !appendReceived())
+    if (carriesPackage(code) && !appendReceived())
         clearUpdateCache();
 }
 
@@ -172,7 +178,7 @@ void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
     // What arrived before the connection broke is good data: the network
     // layer may report the error before the last progress step, and those
     // bytes would otherwise be lost to the resume.
-    if (status == 200 || status == 206)
+    if (carriesPackage(status))
         appendReceived();
     m_reply->deleteLater();
     m_reply = nullptr;
