@@ -1,11 +1,12 @@
 #include "app/cefapplication.h"
 
 #include "app/crash_reporting.h"
-#include "app/globals.h"
-#include "app/host_identity.h"
+#include "app/base/globals.h"
+#include "app/base/host_identity.h"
 #include "app/instance_messages.h"
-#include "app/logging.h"
-#include "app/text_file.h"
+#include "app/base/logging.h"
+#include "app/base/client_configuration.h"
+#include "app/base/program_paths.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
 #include "commands/tesk.h"
@@ -25,7 +26,8 @@ cefApplication::cefApplication(int& argc, char** argv)
 {
     // The program lives on in the tray when its windows are closed or hidden.
     setQuitOnLastWindowClosed(false);
-    loadClientConf();
+    // The configuration is the process's; the application object loads it.
+    clientConfiguration().load(discoverHostIdentity());
     m_devicesHandler = new devices_handler(this);
     // A device notification rebuilds the table on the library's thread.
     setDeviceListRefresh([this] { refreshDeviceTable(); });
@@ -72,59 +74,6 @@ void cefApplication::init()
     probeSocket.connectToServer(instanceName, QIODevice::ReadWrite);
 }
 
-// ---- configuration -------------------------------------------------------
-
-QString cefApplication::confFilePath() const
-{
-    return applicationDirPath() + QStringLiteral("/Resources/profiles/conf.xml");
-}
-
-void cefApplication::loadClientConf()
-{
-    const ClientConfData conf = readClientConf(confFilePath(), discoverHostIdentity());
-    clientConf = conf.values;
-    clientConfText = conf.text;
-}
-
-QString cefApplication::confValue(const QString& key) const
-{
-    return clientConf.value(key);
-}
-
-bool cefApplication::setConfValue(const QString& key, const QString& value)
-{
-    auto it = clientConf.find(key);
-    if (it == clientConf.end())
-        return false;
-    *it = value;
-    return true;
-}
-
-QString cefApplication::confText() const
-{
-    return clientConfText;
-}
-
-void cefApplication::setConfText(const QString& text)
-{
-    clientConfText = text;
-}
-
-void cefApplication::saveConfFile()
-{
-    // A failed write keeps the old file whole; the change stays in memory.
-    writeTextFile(confFilePath(), clientConfText);
-}
-
-void cefApplication::writeConfAttribute(const QString& key, const QString& value)
-{
-    const QString text = editConfAttribute(clientConfText, key, value);
-    if (text.isNull())
-        return;
-    setConfText(text);
-    saveConfFile();
-}
-
 // ---- devices and updates -------------------------------------------------
 
 void cefApplication::refreshDeviceTable()
@@ -149,9 +98,15 @@ void cefApplication::runUpdateCheck(bool interactive)
     delete m_updateCheck;
     m_updateCheck = new UpdateCheck(this);
     connect(m_updateCheck, &UpdateCheck::closeApp, this, &cefApplication::on_closeApp);
-    if (!clientConf.contains(QStringLiteral("version")))
-        clientConf.insert(QStringLiteral("version"), QString());
-    m_updateCheck->checkForUpdate(deviceId, firmwareVersion, clientConf.value(QStringLiteral("version")),
+    if (m_mainWindow) {
+        m_updateCheck->setAnchor(m_mainWindow);
+        connect(m_updateCheck, &UpdateCheck::pagePackageInstalled, m_mainWindow,
+                &tesk::reload_currentPage);
+    }
+    ClientConfiguration& conf = clientConfiguration();
+    if (!conf.contains(QStringLiteral("version")))
+        conf.insertValue(QStringLiteral("version"), QString());
+    m_updateCheck->checkForUpdate(deviceId, firmwareVersion, conf.value(QStringLiteral("version")),
                                   interactive);
 }
 
@@ -218,6 +173,7 @@ void cefApplication::createMainWindow()
 {
     startEngine();
     m_mainWindow = new tesk();
+    connect(m_mainWindow, &tesk::updateCheckRequested, this, [this] { runUpdateCheck(true); });
     if (g_clientHandler)
         g_clientHandler->SetMainWindowHandle(m_mainWindow->winId());
     m_mainWindow->setupTray();

@@ -4,7 +4,6 @@
 // quits), holds the client configuration and the device table, and creates
 // the main window in the copy that runs.
 
-#include "app/client_conf.h"
 #include "device/device_table.h"
 
 #include <QApplication>
@@ -29,17 +28,6 @@ public:
     // Start-up step: style sheet, crash reporting, the single-instance probe.
     void init();
 
-    // Client configuration.
-    void loadClientConf();
-    QString confValue(const QString& key) const;
-    bool setConfValue(const QString& key, const QString& value);
-    QString confText() const;
-    void setConfText(const QString& text);
-    void saveConfFile();
-    // Sets one attribute of the document and writes the document back.
-    void writeConfAttribute(const QString& key, const QString& value);
-    QString confFilePath() const;
-
     void refreshDeviceTable();
     void runUpdateCheck(bool interactive);
 
@@ -50,8 +38,6 @@ public:
 
     // The attached devices and how often each was listed (deviceTable.counts()).
     DeviceTable deviceTable;
-    ConfMap clientConf;
-    QString clientConfText;
 
 public slots:
     void socketConnected();

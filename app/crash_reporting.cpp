@@ -1,6 +1,6 @@
 #include "app/crash_reporting.h"
 
-#include "app/logging.h"
+#include "app/base/logging.h"
 #include "platform/crash_handler.h"
 
 #include <QCoreApplication>

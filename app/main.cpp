@@ -3,7 +3,7 @@
 // pending client update starts the updater only after everything else ended.
 
 #include "app/cefapplication.h"
-#include "app/logging.h"
+#include "app/base/logging.h"
 #include "browser/client_app.h"
 #include "browser/client_handler.h"
 #include "browser/command_line.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     // Kept for the rest of the process.
     static std::unique_ptr<ClientHandler> clientHandler;
     clientHandler = std::make_unique<ClientHandler>();
-    g_clientHandler = clientHandler.get();
+    installClientHandler(clientHandler.get());
 
     int exitCode = 0;
     {

@@ -1,6 +1,6 @@
 #include "automation/hook_handler.h"
 
-#include "browser/client_handler.h"
+#include "app/base/page_events.h"
 #include "platform/platform.h"
 
 #include <QElapsedTimer>
@@ -28,8 +28,7 @@ qint64 now()
 
 void send(const QString& kind, const QString& value, const QString& keyCode, const QString& extended)
 {
-    if (g_clientHandler)
-        g_clientHandler->macroItem(kind, value, keyCode, extended);
+    page_events::macroItem(kind, value, keyCode, extended);
 }
 
 void sendDelay()

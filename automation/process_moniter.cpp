@@ -1,8 +1,8 @@
 #include "automation/process_moniter.h"
 
-#include "app/globals.h"
-#include "app/logging.h"
-#include "browser/client_handler.h"
+#include "app/base/program_paths.h"
+#include "app/base/logging.h"
+#include "app/base/page_events.h"
 #include "platform/platform.h"
 #include "platform/process_list.h"
 
@@ -34,7 +34,7 @@ void ProcessMoniter::loadBindings()
 {
     bindings.clear();
     runningState.clear();
-    const QByteArray path = (exeDir() + QStringLiteral("view/xml/configuration.xml")).toUtf8();
+    const QByteArray path = programPath(QStringLiteral("view/xml/configuration.xml")).toUtf8();
     pugi::xml_document doc;
     if (!doc.load_file(path.constData()))
         return;
@@ -76,8 +76,7 @@ void ProcessMoniter::pollLoop()
                 LOG_INFO(QStringLiteral("current process status changed!"));
                 LOG_INFO(QStringLiteral("%1  become %2")
                              .arg(it.key(), it.value() ? QStringLiteral("1") : QStringLiteral("0")));
-                if (g_clientHandler)
-                    g_clientHandler->onProcessChanged(bindings.value(it.key()), it.value());
+                page_events::onProcessChanged(bindings.value(it.key()), it.value());
             }
         }
         runningState = now;

@@ -4,10 +4,9 @@
 //
 // usage: bench_bridge_roundtrip [N]    (needs an X display)
 
-#include "app/globals.h"
 #include "browser/browser_page.h"
-#include "browser/client_handler.h"
-#include "browser/engine_settings.h"
+#include "tests/support/browser_scope.h"
+#include "tests/support/program_scope.h"
 #include "browser/tesk_web_view.h"
 #include "commands/tesk.h"
 #include "tests/support/page_driver.h"
@@ -65,15 +64,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 2000;
 
-    QTemporaryDir root;
-    const QString folder = root.path() + QStringLiteral("/program");
-    copyFolder(QStringLiteral(TESK_BENCH_PAGES), folder + QStringLiteral("/view"));
-    QFile::rename(folder + QStringLiteral("/view/roundtrip.html"), folder + QStringLiteral("/view/index.html"));
-    g_exeDir = folder + QLatin1Char('/');
-    ClientHandler handler;
-    g_clientHandler = &handler;
-    setEngineSettings(programEngineSettings());
-    startEngine();
+    ProgramScope program;
+    copyFolder(QStringLiteral(TESK_BENCH_PAGES), program.file(QStringLiteral("view")));
+    QFile::rename(program.file(QStringLiteral("view/roundtrip.html")),
+                  program.file(QStringLiteral("view/index.html")));
+    BrowserScope browser;
 
     tesk window;
     window.show();
@@ -100,7 +95,7 @@ int main(int argc, char** argv)
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     barePage.scripts().insert(script);
     PageDriver bare(&barePage);
-    barePage.load(QUrl::fromLocalFile(folder + QStringLiteral("/view/index.html")));
+    barePage.load(QUrl::fromLocalFile(program.file(QStringLiteral("view/index.html"))));
     bare.waitForLoad();
     if (!bare.waitFor(QStringLiteral("window.echoObject !== undefined"))) {
         std::printf("bare channel did not connect: qt=%s\n",
@@ -120,7 +115,6 @@ int main(int argc, char** argv)
                 n, c.median, c.p99, b.median, b.p99, c.median / b.median, c.p99 / b.p99);
     std::fflush(stdout);
     window.hide();
-    g_clientHandler = nullptr;
     return 0;
 }
 

@@ -4,10 +4,9 @@
 //
 // usage: bench_device_commands [N]    (needs an X display)
 
-#include "app/globals.h"
 #include "browser/browser_page.h"
-#include "browser/client_handler.h"
-#include "browser/engine_settings.h"
+#include "tests/support/browser_scope.h"
+#include "tests/support/program_scope.h"
 #include "browser/tesk_web_view.h"
 #include "commands/device_commands.h"
 #include "commands/tesk.h"
@@ -74,20 +73,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 1000;
 
-    QTemporaryDir root;
-    const QString folder = root.path() + QStringLiteral("/program");
-    copyFolder(QStringLiteral(TESK_BENCH_PAGES), folder + QStringLiteral("/view"));
-    QFile::rename(folder + QStringLiteral("/view/roundtrip.html"), folder + QStringLiteral("/view/index.html"));
-    g_exeDir = folder + QLatin1Char('/');
-    ClientHandler handler;
-    g_clientHandler = &handler;
-    setEngineSettings(programEngineSettings());
-    startEngine();
+    ProgramScope program;
+    copyFolder(QStringLiteral(TESK_BENCH_PAGES), program.file(QStringLiteral("view")));
+    QFile::rename(program.file(QStringLiteral("view/roundtrip.html")),
+                  program.file(QStringLiteral("view/index.html")));
+    BrowserScope browser;
 
     QFile conf(QStringLiteral(TESK_SHIPPED_CONF));
     conf.open(QIODevice::ReadOnly);
-    const QString confText = QString::fromUtf8(conf.readAll());
-    setProductConfSource([confText] { return confText; });
+    program.setConfigurationText(QString::fromUtf8(conf.readAll()));
 
     tesk window;
     window.show();
@@ -108,7 +102,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < mice; ++i)
             devices << simDevice(i == 0 ? QStringLiteral("HX-M1") : QStringLiteral("HX-D%1").arg(i),
                                  QStringLiteral("HW%1").arg(i));
-        const QString libFolder = root.path() + QStringLiteral("/mice%1").arg(mice);
+        const QString libFolder = program.file(QStringLiteral("mice%1").arg(mice));
         installSimulatedLibrary(QStringLiteral(HX_LIBRARY), libFolder, devices);
         devices_handler device(nullptr, libFolder + QStringLiteral("/libhx.so"));
         medianOf(page, 200, trivial);  // warm up
@@ -130,6 +124,5 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     window.hide();
-    g_clientHandler = nullptr;
     return 0;
 }

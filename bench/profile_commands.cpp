@@ -4,9 +4,8 @@
 //
 // usage: bench_profile_commands    (needs an X display: the main window is real)
 
-#include "app/globals.h"
-#include "browser/client_handler.h"
-#include "browser/engine_settings.h"
+#include "tests/support/browser_scope.h"
+#include "tests/support/program_scope.h"
 #include "commands/tesk.h"
 
 #include <QApplication>
@@ -62,12 +61,9 @@ int main(int argc, char** argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QTemporaryDir root;
-    g_exeDir = root.path() + QLatin1Char('/');
-    QDir().mkpath(root.path() + QStringLiteral("/xml"));
-    ClientHandler handler;
-    g_clientHandler = &handler;
-    startEngine();
+    ProgramScope program;
+    QDir().mkpath(program.file(QStringLiteral("xml")));
+    BrowserScope browser;
     tesk window;
 
     auto call = [&](const QJsonObject& o) {
@@ -80,7 +76,7 @@ int main(int argc, char** argv)
     for (int size : {10 * 1024, 100 * 1024, 1024 * 1024}) {
         const QByteArray xml = makeProfile(size);
         const QString name = QStringLiteral("xml/p%1.xml").arg(size);
-        QFile f(g_exeDir + name);
+        QFile f(program.file(name));
         f.open(QIODevice::WriteOnly);
         f.write(xml);
         f.close();
@@ -102,6 +98,5 @@ int main(int argc, char** argv)
         const double m = medianMicros(runs, [&] { call(modify); });
         std::printf("%-8d %12.0f %12.0f %12.0f %8.2f %8.2f\n", size, floor, q, m, q / floor, m / floor);
     }
-    g_clientHandler = nullptr;
     return 0;
 }

@@ -5,7 +5,8 @@
 //
 // usage: bench_update_download [ROUNDS]   (run from the build folder)
 
-#include "app/globals.h"
+#include "app/base/program_paths.h"
+#include "tests/support/program_scope.h"
 #include "update/ps_update_downloader.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ double plainDownload(const QString& url, const QString& path)
 
 double downloaderRun(const QString& url)
 {
-    QDir(baseDir() + QStringLiteral("tupdates")).removeRecursively();
+    QDir(programPath(QStringLiteral("tupdates"))).removeRecursively();
     QThread thread;
     auto* downloader = new PsUpdateDownloader(&thread, url, QStringLiteral("client"));
     QEventLoop loop;
@@ -86,9 +87,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     QTemporaryDir dir;
-    g_baseDir = dir.path() + QStringLiteral("/program/");
-    g_exeDir = g_baseDir;
-    QDir().mkpath(g_baseDir);
+    ProgramScope program(dir.path() + QStringLiteral("/program"));
     QDir().mkpath(dir.path() + QStringLiteral("/packages"));
     {
         QFile package(dir.path() + QStringLiteral("/packages/big.upd"));

@@ -4,7 +4,7 @@
 //
 // usage: bench_update_unpack [ROUNDS]
 
-#include "update/update_package.h"
+#include "update/package/update_package.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "browser/browser_page.h"
 
-#include "app/globals.h"
-#include "app/logging.h"
+#include "app/base/program_paths.h"
+#include "app/base/logging.h"
 #include "browser/bridge_script.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
@@ -34,7 +34,7 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
     // Failed loads show the program's own error page.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
-    scripts().insert(bridgeScript(g_exeDir));
+    scripts().insert(bridgeScript(programFolder()));
     m_bridge = new PageBridge([this] { return isTrusted(); },
                               [this](const QString& request, bool persistent, CallbackPtr cb) {
                                   if (g_clientHandler)
@@ -76,13 +76,10 @@ BrowserPage::~BrowserPage()
 bool BrowserPage::isTrusted() const
 {
     const QUrl u = url();
-    if (!u.isLocalFile() || g_exeDir.isEmpty())
+    if (!u.isLocalFile())
         return false;
     const QString path = QDir::cleanPath(u.toLocalFile());
-    QString folder = QDir::cleanPath(g_exeDir);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return path.startsWith(folder);
+    return path.startsWith(QDir::cleanPath(programFolder()) + QLatin1Char('/'));
 }
 
 void BrowserPage::loadErrorPage(const QString& html, const QUrl& url)

@@ -19,6 +19,17 @@
 
 ClientHandler* g_clientHandler = nullptr;
 
+void installClientHandler(ClientHandler* handler)
+{
+    g_clientHandler = handler;
+    setPageEventSink(handler);
+}
+
+BrowserPage* currentBrowser()
+{
+    return g_clientHandler ? g_clientHandler->GetBrowser() : nullptr;
+}
+
 namespace {
 
 // Shown when nothing else names a start page; a blank page reaches no network
@@ -66,7 +77,14 @@ ClientHandler::ClientHandler()
     mouseCursorChangeDisabled = hasSwitch(QStringLiteral("mouse-cursor-change-disabled"));
 }
 
-ClientHandler::~ClientHandler() = default;
+ClientHandler::~ClientHandler()
+{
+    // Events raised on other threads after this must not reach a dead sink.
+    if (pageEventSink() == this)
+        setPageEventSink(nullptr);
+    if (g_clientHandler == this)
+        g_clientHandler = nullptr;
+}
 
 BrowserPage* ClientHandler::GetBrowser() const
 {

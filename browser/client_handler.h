@@ -5,6 +5,7 @@
 // through the message router to its one window handler, reloads the start
 // page after a renderer failure, and sends the six page events.
 
+#include "app/base/page_events.h"
 #include "browser/query_callback.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ class MessageEvent;
 class MessageRouter;
 class QWebEngineDownloadItem;
 
-class ClientHandler : public QObject
+class ClientHandler : public QObject, public PageEventSink
 {
     Q_OBJECT
 public:
@@ -60,13 +61,13 @@ public:
 
     // The six page events; callable from any thread. Each goes to the
     // current browser only and is dropped when there is none.
-    void devicesChanged(int code);
+    void devicesChanged(int code) override;
     void macroItem(const QString& kind, const QString& value, const QString& keyCode,
-                   const QString& extended);
-    void currentPropChanged(int propIndex, int proMode);
-    void navStateChanged(bool canGoBack, bool canGoForward);
-    void onDeviceData(const QString& hex);
-    void onProcessChanged(const QString& index, bool running);
+                   const QString& extended) override;
+    void currentPropChanged(int propIndex, int proMode) override;
+    void navStateChanged(bool canGoBack, bool canGoForward) override;
+    void onDeviceData(const QString& hex) override;
+    void onProcessChanged(const QString& index, bool running) override;
 
     // Engine callbacks, reported by the pages.
     void OnAfterCreated(BrowserPage* browser);
@@ -99,6 +100,11 @@ private:
 };
 
 extern ClientHandler* g_clientHandler;
+// Makes `handler` (or none) the program's client handler and the sink of the
+// page events raised below the browser.
+void installClientHandler(ClientHandler* handler);
+// The current browser of the program's client handler, or null.
+BrowserPage* currentBrowser();
 
 // The generated page shown when a page cannot load.
 QString loadErrorHtml(const QString& failedUrl, const QString& errorText, int errorCode);

@@ -38,7 +38,7 @@ void TeskWebView::load(const QUrl& url)
         break;
     case Created:
         if (!m_url.isEmpty())
-            if (BrowserPage* browser = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr)
+            if (BrowserPage* browser = currentBrowser())
                 browser->load(m_url);
         break;
     }
@@ -119,31 +119,31 @@ void TeskWebView::closeEvent(QCloseEvent* event)
 
 void TeskWebView::back()
 {
-    if (BrowserPage* b = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr)
+    if (BrowserPage* b = currentBrowser())
         b->triggerAction(QWebEnginePage::Back);
 }
 
 void TeskWebView::forward()
 {
-    if (BrowserPage* b = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr)
+    if (BrowserPage* b = currentBrowser())
         b->triggerAction(QWebEnginePage::Forward);
 }
 
 void TeskWebView::reload()
 {
-    if (BrowserPage* b = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr)
+    if (BrowserPage* b = currentBrowser())
         b->triggerAction(QWebEnginePage::Reload);
 }
 
 void TeskWebView::stop()
 {
-    if (BrowserPage* b = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr)
+    if (BrowserPage* b = currentBrowser())
         b->triggerAction(QWebEnginePage::Stop);
 }
 
 QVariant TeskWebView::evaluateJavaScript(const QString& scriptSource)
 {
-    BrowserPage* b = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr;
+    BrowserPage* b = currentBrowser();
     if (!b)
         return QVariant(false);
     b->runJavaScript(scriptSource);

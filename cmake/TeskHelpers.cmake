@@ -1,7 +1,36 @@
-# tesk_subsystem(NAME SOURCES...): one static library per subsystem folder.
+# tesk_layer(FOLDER LIBRARY [USES libraries...]): declares a folder's library
+# and the libraries it may use, each of which must be declared before it.
+# Declaring in order is what keeps the layers free of cycles.
+function(tesk_layer folder name)
+  cmake_parse_arguments(L "" "" "USES" ${ARGN})
+  get_property(declared GLOBAL PROPERTY TESK_LAYERS)
+  foreach(used IN LISTS L_USES)
+    if(NOT used IN_LIST declared)
+      message(FATAL_ERROR "${name} uses ${used}, which is not declared below it")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TESK_LAYERS ${name})
+  set_property(GLOBAL PROPERTY TESK_LAYER_USES_${name} ${L_USES})
+  set_property(GLOBAL PROPERTY TESK_LAYER_FOLDER_${name} ${folder})
+endfunction()
+
+# tesk_subsystem(NAME SOURCES... [LIBS external libraries...]): the static
+# library of a folder declared with tesk_layer. It links the project
+# libraries its layer declares and the external ones given here.
 function(tesk_subsystem name)
-  add_library(${name} STATIC ${ARGN})
+  cmake_parse_arguments(S "" "" "LIBS" ${ARGN})
+  get_property(declared GLOBAL PROPERTY TESK_LAYERS)
+  if(NOT name IN_LIST declared)
+    message(FATAL_ERROR "${name} has no tesk_layer() in the root CMakeLists.txt")
+  endif()
+  get_property(folder GLOBAL PROPERTY TESK_LAYER_FOLDER_${name})
+  if(NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/${folder}")
+    message(FATAL_ERROR "${name} is declared for ${folder}, not for ${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  get_property(uses GLOBAL PROPERTY TESK_LAYER_USES_${name})
+  add_library(${name} STATIC ${S_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${uses} ${S_LIBS})
 endfunction()
 
 # tesk_stage_tree(TARGET SRC_DIR DEST_SUBDIR): copies a source folder into the

@@ -1,7 +1,7 @@
 #include "commands/device_commands.h"
 
-#include "app/cefapplication.h"
-#include "app/globals.h"
+#include "app/base/client_configuration.h"
+#include "commands/command_registry.h"
 #include "commands/argument_readings.h"
 #include "commands/byte_text.h"
 #include "device/devices_handler.h"
@@ -20,13 +20,6 @@ namespace {
 constexpr int kTransferSize = 2048;
 using Buffer = std::array<uint8_t, kTransferSize>;
 
-std::function<QString()>& productConfSource()
-{
-    static std::function<QString()> source = [] {
-        return g_application ? g_application->clientConfText : QString();
-    };
-    return source;
-}
 
 bool allZero(const Buffer& b)
 {
@@ -83,10 +76,6 @@ void fail(const CallbackPtr& cb, const QString& funcname, const char* text)
 
 }  // namespace
 
-void setProductConfSource(std::function<QString()> source)
-{
-    productConfSource() = std::move(source);
-}
 
 QString deviceListJson(const DeviceListBlock& block, const QString& confText)
 {
@@ -109,40 +98,19 @@ QString deviceListJson(const DeviceListBlock& block, const QString& confText)
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
-void DeviceCommands::run(const QString& funcname, const QVariantMap& params, const CallbackPtr& callback)
-{
-    devices_handler* h = devices_handler::current();
-    if (funcname == QLatin1String("getDevicesList"))
-        getDevicesList(h, callback);
-    else if (funcname == QLatin1String("readDevicesProp"))
-        readDevicesProp(h, params, callback);
-    else if (funcname == QLatin1String("writeDevicesProp"))
-        writeDevicesProp(h, params, callback);
-    else if (funcname == QLatin1String("readByAddr"))
-        readByAddr(h, params, callback);
-    else if (funcname == QLatin1String("writeByAddr"))
-        writeByAddr(h, params, callback);
-    else if (funcname == QLatin1String("notifyDevice"))
-        notifyDevice(h, params, callback);
-    else if (funcname == QLatin1String("isPropEmpty"))
-        isPropEmpty(h, params, callback);
-    else if (funcname == QLatin1String("cleanMacroByAddr"))
-        cleanMacroByAddr(h, params, callback);
-    else if (funcname == QLatin1String("writeMacroByAddr"))
-        writeMacroByAddr(h, params, callback);
-}
+namespace {
 
-void DeviceCommands::getDevicesList(devices_handler* h, const CallbackPtr& cb)
+void getDevicesList(devices_handler* h, const CallbackPtr& cb)
 {
     const DeviceListBlock block = h ? h->listDevices() : DeviceListBlock();
-    const QString json = deviceListJson(block, block.count() > 0 ? productConfSource()() : QString());
+    const QString json = deviceListJson(block, block.count() > 0 ? clientConfiguration().clientConfText() : QString());
     if (json.isNull())
         cb->Failure(0, QStringLiteral("queryProfile load xml file failed!"));
     else
         cb->Success(json);
 }
 
-void DeviceCommands::readDevicesProp(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void readDevicesProp(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
     if (!sizeFits(size))
@@ -156,7 +124,7 @@ void DeviceCommands::readDevicesProp(devices_handler* h, const QVariantMap& p, c
     cb->Success(byteListText(buffer.data(), size));
 }
 
-void DeviceCommands::writeDevicesProp(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void writeDevicesProp(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
     Buffer buffer;
@@ -172,7 +140,7 @@ void DeviceCommands::writeDevicesProp(devices_handler* h, const QVariantMap& p, 
         cb->Failure(0, QStringLiteral("writeDevicesProp failed!"));
 }
 
-void DeviceCommands::readByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void readByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
     if (!sizeFits(size))
@@ -184,7 +152,7 @@ void DeviceCommands::readByAddr(devices_handler* h, const QVariantMap& p, const 
     cb->Success(byteListText(buffer.data(), size));
 }
 
-void DeviceCommands::writeByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void writeByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
     Buffer buffer;
@@ -198,7 +166,7 @@ void DeviceCommands::writeByAddr(devices_handler* h, const QVariantMap& p, const
         cb->Failure(0, QStringLiteral("writeByAddr failed!"));
 }
 
-void DeviceCommands::notifyDevice(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void notifyDevice(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const bool sent = h && h->hxNotify
                       && h->notify(readText(p, QStringLiteral("HardwareID")),
@@ -210,7 +178,7 @@ void DeviceCommands::notifyDevice(devices_handler* h, const QVariantMap& p, cons
         cb->Failure(0, QStringLiteral("notifyDevice failed!"));
 }
 
-void DeviceCommands::isPropEmpty(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void isPropEmpty(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
     if (!sizeFits(size))
@@ -222,7 +190,7 @@ void DeviceCommands::isPropEmpty(devices_handler* h, const QVariantMap& p, const
     cb->Success(allZero(buffer) ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void DeviceCommands::cleanMacroByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void cleanMacroByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
     const Buffer zeros{};
@@ -235,7 +203,7 @@ void DeviceCommands::cleanMacroByAddr(devices_handler* h, const QVariantMap& p, 
         cb->Failure(0, QStringLiteral("cleanMacroByAddr failed!"));
 }
 
-void DeviceCommands::writeMacroByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+void writeMacroByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
     Buffer data;
@@ -252,4 +220,34 @@ void DeviceCommands::writeMacroByAddr(devices_handler* h, const QVariantMap& p, 
         cb->Success(QStringLiteral("true"));
     else
         cb->Failure(0, QStringLiteral("writeMacroByAddr failed!"));
+}
+
+// Runs a device handler with the device library binding of the program.
+template <void (*Handler)(devices_handler*, const QVariantMap&, const CallbackPtr&)>
+void withDevices(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    Handler(devices_handler::current(), params, callback);
+}
+
+void listDevices(tesk&, const QVariantMap&, const CallbackPtr& callback)
+{
+    getDevicesList(devices_handler::current(), callback);
+}
+
+}  // namespace
+
+QVector<CommandEntry> deviceCommandEntries()
+{
+    const QStringList device{"HardwareID", "DevicePath", "PARAMSIZE"};
+    return {
+        {"getDevicesList", {}, &listDevices},
+        {"readDevicesProp", device + QStringList{"PARAMID"}, &withDevices<readDevicesProp>},
+        {"writeDevicesProp", device + QStringList{"PARAMID", "PARAMDATA"}, &withDevices<writeDevicesProp>},
+        {"readByAddr", device + QStringList{"PARAMADDRESS"}, &withDevices<readByAddr>},
+        {"writeByAddr", device + QStringList{"PARAMADDRESS", "PARAMDATA"}, &withDevices<writeByAddr>},
+        {"notifyDevice", {"HardwareID", "NotifyType", "NotifyData"}, &withDevices<notifyDevice>},
+        {"isPropEmpty", device + QStringList{"PARAMADDRESS"}, &withDevices<isPropEmpty>},
+        {"cleanMacroByAddr", device + QStringList{"PARAMADDRESS"}, &withDevices<cleanMacroByAddr>},
+        {"writeMacroByAddr", device + QStringList{"PARAMADDRESS", "PARAMDATA"}, &withDevices<writeMacroByAddr>},
+    };
 }

@@ -1,8 +1,10 @@
 #include "commands/profile_commands.h"
 
-#include "app/globals.h"
+#include "app/base/program_paths.h"
 #include "commands/argument_readings.h"
 #include "commands/profile_file.h"
+#include "commands/command_registry.h"
+#include "commands/pending_documents.h"
 #include "commands/tesk.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
-#include <QTextStream>
 
 #include <pugixml.hpp>
 
@@ -104,14 +105,6 @@ std::vector<pugi::xml_node> outermost(const std::vector<pugi::xml_node>& nodes)
     return out;
 }
 
-QString documentPath(const QString& relative)
-{
-    QString folder = g_exeDir;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + relative;
-}
-
 QString text(const QVariantMap& p, const char* key)
 {
     return readText(p, QString::fromLatin1(key));
@@ -133,41 +126,16 @@ QString fillHexByteCode(const QString& code, const QString& args)
     return fields.join(QLatin1Char(','));
 }
 
-ProfileCommands::ProfileCommands(tesk& window)
-    : m_window(window)
-{
-}
+namespace {
 
-void ProfileCommands::run(const QString& funcname, const QVariantMap& params,
-                          const CallbackPtr& callback)
-{
-    using Handler = void (ProfileCommands::*)(const QVariantMap&, const CallbackPtr&);
-    static const QMap<QString, Handler> handlers{
-        {"queryProfile", &ProfileCommands::queryProfile},
-        {"nodeCounterProfile", &ProfileCommands::nodeCounterProfile},
-        {"modifyProfile", &ProfileCommands::modifyProfile},
-        {"modifyProfileEx", &ProfileCommands::modifyProfileEx},
-        {"modifyRemoveProfile", &ProfileCommands::modifyRemoveProfile},
-        {"modifyAddProfile", &ProfileCommands::modifyAddProfile},
-        {"modifyReplaceProfile", &ProfileCommands::modifyReplaceProfile},
-        {"modifyReplaceProfileEx", &ProfileCommands::modifyReplaceProfileEx},
-        {"resetProfile", &ProfileCommands::resetProfile},
-        {"queryHexByte", &ProfileCommands::queryHexByte},
-        {"saveXmlAs", &ProfileCommands::saveXmlAs},
-    };
-    if (funcname == QLatin1String("savexml")) {
-        savexml(callback);
-        return;
-    }
-    if (const Handler h = handlers.value(funcname))
-        (this->*h)(params, callback);
-}
-
-bool ProfileCommands::load(const QString& path, pugi::xml_document& doc, const QString& fail,
-                           const CallbackPtr& cb)
+// Looks up and parses the document at `path`. False when the command ends
+// here: silently for a file that cannot be read, with the answer `fail` for a
+// text that does not parse.
+bool load(PendingDocuments& docs, const QString& path, pugi::xml_document& doc, const QString& fail,
+          const CallbackPtr& cb)
 {
     QString kept;
-    if (!lookUp(path, &kept))
+    if (!docs.lookUp(path, &kept))
         return false;  // silent
     if (parse(doc, kept))
         return true;
@@ -175,36 +143,12 @@ bool ProfileCommands::load(const QString& path, pugi::xml_document& doc, const Q
     return false;
 }
 
-bool ProfileCommands::lookUp(const QString& path, QString* out)
-{
-    auto it = m_window.pendingDocuments.constFind(path);
-    if (it != m_window.pendingDocuments.constEnd()) {
-        *out = *it;
-        return true;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    *out = stream.readAll();
-    m_window.pendingDocuments.insert(path, *out);
-    return true;
-}
-
-void ProfileCommands::store(const QString& path, const QString& text)
-{
-    m_window.pendingDocuments.insert(path, text);
-    if (!m_window.pendingDocumentPaths.contains(path))
-        m_window.pendingDocumentPaths.append(path);
-}
-
-void ProfileCommands::queryProfile(const QVariantMap& p, const CallbackPtr& cb)
+void queryProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("queryProfile load xml file failed!");
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(documentPath(text(p, "filePath")), doc, fail, cb))
+    if (!load(docs, programPath(text(p, "filePath")), doc, fail, cb))
         return;
     const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
     if (!ok)
@@ -215,12 +159,12 @@ void ProfileCommands::queryProfile(const QVariantMap& p, const CallbackPtr& cb)
     cb->Success(out);
 }
 
-void ProfileCommands::nodeCounterProfile(const QVariantMap& p, const CallbackPtr& cb)
+void nodeCounterProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("nodeCounterProfile load xml file failed!");
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(documentPath(text(p, "filePath")), doc, fail, cb))
+    if (!load(docs, programPath(text(p, "filePath")), doc, fail, cb))
         return;
     const pugi::xml_node node = selectFirst(doc, text(p, "xpath"), &ok);
     if (!ok)
@@ -231,18 +175,13 @@ void ProfileCommands::nodeCounterProfile(const QVariantMap& p, const CallbackPtr
     cb->Success(QString::number(count));
 }
 
-void ProfileCommands::resetDoubleClickTime()
-{
-    platform::mouseSettings().setDoubleClickTime(kProfileDoubleClickTime);
-}
-
-void ProfileCommands::modifyProfile(const QVariantMap& p, const CallbackPtr& cb)
+void modifyProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    const QString path = documentPath(text(p, "filePath"));
+    const QString path = programPath(text(p, "filePath"));
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(path, doc, fail, cb))
+    if (!load(docs, path, doc, fail, cb))
         return;
     const QStringList names = text(p, "attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QStringList values = text(p, "attributeValue").split(QLatin1Char(';'));
@@ -256,16 +195,16 @@ void ProfileCommands::modifyProfile(const QVariantMap& p, const CallbackPtr& cb)
                 a.set_value(values.value(i).toUtf8().constData());
         }
     }
-    store(path, serialise(doc));
+    docs.store(path, serialise(doc));
     cb->Success(QStringLiteral("modifyProfile success!"));
 }
 
-void ProfileCommands::modifyProfileEx(const QVariantMap& p, const CallbackPtr& cb)
+void modifyProfileEx(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyProfileEx load xml file failed!");
-    const QString path = documentPath(text(p, "filePath"));
+    const QString path = programPath(text(p, "filePath"));
     QString kept;
-    if (!lookUp(path, &kept))
+    if (!docs.lookUp(path, &kept))
         return;
     pugi::xml_document fragment;
     parse(fragment, text(p, "subTreeString"));  // whatever it yields is used
@@ -284,17 +223,17 @@ void ProfileCommands::modifyProfileEx(const QVariantMap& p, const CallbackPtr& c
             fragment.remove_child(top);
         }
     }
-    store(path, serialise(doc));
+    docs.store(path, serialise(doc));
     cb->Success(QStringLiteral("modifyProfileEx success"));
 }
 
-void ProfileCommands::modifyRemoveProfile(const QVariantMap& p, const CallbackPtr& cb)
+void modifyRemoveProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    const QString path = documentPath(text(p, "filePath"));
+    const QString path = programPath(text(p, "filePath"));
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(path, doc, fail, cb))
+    if (!load(docs, path, doc, fail, cb))
         return;
     const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
     if (!ok)
@@ -303,17 +242,17 @@ void ProfileCommands::modifyRemoveProfile(const QVariantMap& p, const CallbackPt
     for (auto node : outermost(nodes))
         if (pugi::xml_node parent = node.parent())
             parent.remove_child(node);
-    store(path, serialise(doc));
+    docs.store(path, serialise(doc));
     cb->Success(QStringLiteral("modifyRemoveProfile success"));
 }
 
-void ProfileCommands::modifyAddProfile(const QVariantMap& p, const CallbackPtr& cb)
+void modifyAddProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    const QString path = documentPath(text(p, "filePath"));
+    const QString path = programPath(text(p, "filePath"));
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(path, doc, fail, cb))
+    if (!load(docs, path, doc, fail, cb))
         return;
     // A new element needs a name; without one nothing is added.
     const QByteArray element = text(p, "addNodeName").toUtf8();
@@ -330,17 +269,17 @@ void ProfileCommands::modifyAddProfile(const QVariantMap& p, const CallbackPtr& 
             added.append_attribute(names.at(i).toUtf8().constData())
                 .set_value(values.value(i).toUtf8().constData());
     }
-    store(path, serialise(doc));
+    docs.store(path, serialise(doc));
     cb->Success(QStringLiteral("modifyAddProfile success"));
 }
 
-void ProfileCommands::modifyReplaceProfile(const QVariantMap& p, const CallbackPtr& cb)
+void modifyReplaceProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyReplaceProfile load xml file failed!");
-    const QString srcPath = documentPath(text(p, "srcFilePath"));
-    const QString desPath = documentPath(text(p, "desFilePath"));
+    const QString srcPath = programPath(text(p, "srcFilePath"));
+    const QString desPath = programPath(text(p, "desFilePath"));
     QString srcText, desText;
-    if (!lookUp(srcPath, &srcText) || !lookUp(desPath, &desText))
+    if (!docs.lookUp(srcPath, &srcText) || !docs.lookUp(desPath, &desText))
         return;
     pugi::xml_document des, src;
     if (!parse(des, desText) || !parse(src, srcText))
@@ -363,16 +302,16 @@ void ProfileCommands::modifyReplaceProfile(const QVariantMap& p, const CallbackP
                 parent.insert_copy_after(s, before);
         }
     }
-    store(desPath, serialise(des));
+    docs.store(desPath, serialise(des));
     cb->Success(QStringLiteral("modifyReplaceProfile success"));
 }
 
-void ProfileCommands::modifyReplaceProfileEx(const QVariantMap& p, const CallbackPtr& cb)
+void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyReplaceProfile load xml file failed!");
-    const QString desPath = documentPath(text(p, "desFilePath"));
+    const QString desPath = programPath(text(p, "desFilePath"));
     QString desText;
-    if (!lookUp(desPath, &desText))
+    if (!docs.lookUp(desPath, &desText))
         return;
     pugi::xml_document des;
     if (!parse(des, desText))
@@ -395,27 +334,27 @@ void ProfileCommands::modifyReplaceProfileEx(const QVariantMap& p, const Callbac
         for (auto child = r.first_child(); child; child = child.next_sibling())
             t.append_copy(child);
     }
-    store(desPath, serialise(des));
+    docs.store(desPath, serialise(des));
     cb->Success(QStringLiteral("modifyReplaceProfile success"));
 }
 
-void ProfileCommands::resetProfile(const QVariantMap& p, const CallbackPtr& cb)
+void resetProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
-    const QString srcPath = documentPath(text(p, "srcFilePath"));
-    const QString desPath = documentPath(text(p, "desFilePath"));
+    const QString srcPath = programPath(text(p, "srcFilePath"));
+    const QString desPath = programPath(text(p, "desFilePath"));
     QString srcText, desText;
-    if (!lookUp(srcPath, &srcText) || !lookUp(desPath, &desText))
+    if (!docs.lookUp(srcPath, &srcText) || !docs.lookUp(desPath, &desText))
         return;
-    store(desPath, srcText);
+    docs.store(desPath, srcText);
     cb->Success(QStringLiteral("resetProfile success"));
 }
 
-void ProfileCommands::queryHexByte(const QVariantMap& p, const CallbackPtr& cb)
+void queryHexByte(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(documentPath(text(p, "filePath")), doc, fail, cb))
+    if (!load(docs, programPath(text(p, "filePath")), doc, fail, cb))
         return;
     const pugi::xml_node node = selectFirst(doc, text(p, "xpath"), &ok);
     if (!ok)
@@ -424,19 +363,19 @@ void ProfileCommands::queryHexByte(const QVariantMap& p, const CallbackPtr& cb)
     cb->Success(fillHexByteCode(code, text(p, "args")));
 }
 
-void ProfileCommands::savexml(const CallbackPtr& cb)
+void savexml(PendingDocuments& docs, const QVariantMap&, const CallbackPtr& cb)
 {
-    if (m_window.pendingDocuments.isEmpty())
+    if (docs.isEmpty())
         return;
-    if (m_window.writePendingDocuments())
+    if (docs.flush())
         cb->Success(QStringLiteral("save xml success"));
 }
 
-void ProfileCommands::saveXmlAs(const QVariantMap& p, const CallbackPtr& cb)
+void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(documentPath(text(p, "srcFilePath")), doc, QStringLiteral("saveXmlAs load xml file failed!"), cb))
+    if (!load(docs, programPath(text(p, "srcFilePath")), doc, QStringLiteral("saveXmlAs load xml file failed!"), cb))
         return;
     const pugi::xml_node node = selectFirst(doc, text(p, "xpath"), &ok);
     if (!ok)
@@ -450,4 +389,42 @@ void ProfileCommands::saveXmlAs(const QVariantMap& p, const CallbackPtr& cb)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return cb->Failure(0, QStringLiteral("saveXmlAs desFilePath is failed!"));
     cb->Success(QStringLiteral("saveXmlAs success"));
+}
+
+// Runs a profile handler on the main window's kept documents.
+template <void (*Handler)(PendingDocuments&, const QVariantMap&, const CallbackPtr&)>
+void withDocuments(tesk& window, const QVariantMap& params, const CallbackPtr& callback)
+{
+    Handler(window.documents(), params, callback);
+}
+
+}  // namespace
+
+void resetProfileDoubleClickTime()
+{
+    platform::mouseSettings().setDoubleClickTime(kProfileDoubleClickTime);
+}
+
+QVector<CommandEntry> profileCommandEntries()
+{
+    return {
+        {"queryProfile", {"filePath", "xpath"}, &withDocuments<queryProfile>},
+        {"nodeCounterProfile", {"filePath", "xpath"}, &withDocuments<nodeCounterProfile>},
+        // Every profile change resets the double-click time first, even one
+        // that goes no further for a missing member.
+        {"modifyProfile", {"filePath", "xpath", "attribute", "attributeValue"},
+         &withDocuments<modifyProfile>, &resetProfileDoubleClickTime},
+        {"modifyProfileEx", {"filePath", "xpath", "subTreeString"}, &withDocuments<modifyProfileEx>},
+        {"modifyRemoveProfile", {"filePath", "xpath"}, &withDocuments<modifyRemoveProfile>},
+        {"modifyAddProfile", {"filePath", "xpath", "attribute", "attributeValue"},
+         &withDocuments<modifyAddProfile>},
+        {"modifyReplaceProfile", {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
+         &withDocuments<modifyReplaceProfile>},
+        {"modifyReplaceProfileEx", {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
+         &withDocuments<modifyReplaceProfileEx>},
+        {"resetProfile", {"srcFilePath", "desFilePath"}, &withDocuments<resetProfile>},
+        {"queryHexByte", {"filePath", "xpath", "args"}, &withDocuments<queryHexByte>},
+        {"savexml", {}, &withDocuments<savexml>},
+        {"saveXmlAs", {"srcFilePath", "desFilePath", "xpath"}, &withDocuments<saveXmlAs>},
+    };
 }

@@ -1,12 +1,15 @@
-#include "commands/settings_commands.h"
+// Settings, system and user-interface commands: the client configuration,
+// the system's mouse settings, macro recording, file dialogs and navigation.
+// Their registry entries are settingsCommandEntries() (command_registry.h).
 
-#include "app/cefapplication.h"
-#include "app/global_shortcut.h"
-#include "app/globals.h"
+#include "app/base/client_configuration.h"
+#include "app/base/program_paths.h"
+#include "app/shell/global_shortcut.h"
 #include "automation/hook_handler.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
 #include "commands/argument_readings.h"
+#include "commands/command_registry.h"
 #include "commands/tesk.h"
 #include "platform/autostart.h"
 #include "platform/mouse_settings.h"
@@ -44,136 +47,195 @@ QString programFile()
     return QDir::toNativeSeparators(exeDir() + QStringLiteral("tesk"));
 }
 
-}  // namespace
+// ---- the program's own settings ------------------------------------------
 
-SettingsCommands::SettingsCommands(tesk& window)
-    : m_window(window)
+void getConf(tesk& window, const QVariantMap&, const CallbackPtr& callback)
 {
-}
-
-void SettingsCommands::run(const QString& funcname, const QVariantMap& params,
-                           const CallbackPtr& callback)
-{
-    BrowserPage* browser = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr;
-    if (funcname == QLatin1String("getConf")) {
-        getConf(callback);
-    } else if (funcname == QLatin1String("setConf")) {
-        setConf(params, callback);
-    } else if (funcname == QLatin1String("checkUpdate")) {
-        if (g_application)
-            g_application->runUpdateCheck(true);
-        callback->Success(QStringLiteral("checkUpdate success"));
-    } else if (funcname == QLatin1String("modifyMouseSpeed")) {
-        if (platform::mouseSettings().setPointerSpeed(readInteger(params, QStringLiteral("speednum"))))
-            callback->Success(QStringLiteral("modifyMouseSpeed success"));
-        else
-            callback->Failure(0, QStringLiteral("modifyMouseSpeed failed"));
-    } else if (funcname == QLatin1String("modifyMouseScrollLines")) {
-        if (platform::mouseSettings().setWheelScrollLines(readInteger(params, QStringLiteral("linenum"))))
-            callback->Success(QStringLiteral("modifyMouseScrollLines success"));
-        else
-            callback->Failure(0, QStringLiteral("modifyMouseScrollLines failed"));
-    } else if (funcname == QLatin1String("modifyMouseDoubleClick")) {
-        const int position = readInteger(params, QStringLiteral("position"));
-        if (position >= 0 && position <= 11
-            && platform::mouseSettings().setDoubleClickTime(doubleClickTime(position)))
-            callback->Success(QStringLiteral("modifyMouseDoubleClick success"));
-        else
-            callback->Failure(0, QStringLiteral("modifyMouseDoubleClick failed"));
-    } else if (funcname == QLatin1String("closeApp")) {
-        const ConfMap conf = g_application ? g_application->clientConf : ConfMap();
-        const auto it = conf.find(QStringLiteral("closeFunc"));
-        if (it != conf.end() && *it == QLatin1String("closeapp"))
-            m_window.oncloseApp();
-        else if (it != conf.end())
-            m_window.quitApp();
-        callback->Success(QStringLiteral("modify conf sucess"));
-    } else if (funcname == QLatin1String("startRecord")) {
-        hook_handler::startRecording();
-        callback->Success(QStringLiteral("startRecord success!"));
-    } else if (funcname == QLatin1String("stopRecord")) {
-        hook_handler::stopRecording();
-        callback->Success(QStringLiteral("stopRecord success"));
-    } else if (funcname == QLatin1String("saveFileDialog")) {
-        const QString path = QFileDialog::getSaveFileName(&m_window, QStringLiteral("SaveFileDialog"),
-                                                          documentsFolder(), QStringLiteral("pfd(*.pfd)"));
-        if (!path.isEmpty())
-            callback->Success(path);
-    } else if (funcname == QLatin1String("openFileDialog")) {
-        const QString path = QFileDialog::getOpenFileName(&m_window, QStringLiteral("OpenFileDialog"),
-                                                          documentsFolder(), QStringLiteral("pfd(*.pfd)"));
-        if (!path.isEmpty())
-            callback->Success(path);
-    } else if (funcname == QLatin1String("openFileDialogExe")) {
-        // Programs carry no suffix here, so the filter shows every file.
-        const QString path = QFileDialog::getOpenFileName(&m_window, QStringLiteral("OpenFileDialog"),
-                                                          documentsFolder(), QStringLiteral("(*)"));
-        if (!path.isEmpty())
-            callback->Success(QDir::toNativeSeparators(path));
-    } else if (funcname == QLatin1String("openUrl")) {
-        QDesktopServices::openUrl(QUrl(readText(params, QStringLiteral("url")), QUrl::TolerantMode));
-        callback->Success(QStringLiteral("open successed"));
-    } else if (funcname == QLatin1String("loadurl")) {
-        m_window.loadLocalPage(readText(params, QStringLiteral("url")));
-    } else if (funcname == QLatin1String("goback")) {
-        if (browser)
-            browser->triggerAction(QWebEnginePage::Back);
-        callback->Success(QStringLiteral("goback"));
-    } else if (funcname == QLatin1String("goforward")) {
-        if (browser)
-            browser->triggerAction(QWebEnginePage::Forward);
-        callback->Success(QStringLiteral("goforward"));
-    } else if (funcname == QLatin1String("confChanged")) {
-        if (!m_window.processMonitor())
-            return;
-        m_window.flushPendingDocuments();
-        m_window.restartProcessMonitor();
-        callback->Success(QStringLiteral("confChanged"));
-    }
-}
-
-void SettingsCommands::getConf(const CallbackPtr& callback)
-{
-    const ConfMap conf = g_application ? g_application->clientConf : ConfMap();
+    const ConfMap& conf = clientConfiguration().clientConf();
     if (conf.isEmpty())
         callback->Failure(0, QStringLiteral("cant find conf.xml"));  // a later answer is not delivered
     QJsonObject object;
     for (auto it = conf.cbegin(); it != conf.cend(); ++it) {
         QString value = it.value();
         if (it.key() == QLatin1String("showConf"))
-            value += QLatin1Char(',') + flag(m_window.confShortcutBound);
+            value += QLatin1Char(',') + flag(window.confShortcutBound);
         else if (it.key() == QLatin1String("testTool"))
-            value += QLatin1Char(',') + flag(m_window.testShortcutBound);
+            value += QLatin1Char(',') + flag(window.testShortcutBound);
         object.insert(it.key(), value);
     }
     callback->Success(QString::fromUtf8(QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Compact)));
 }
 
-void SettingsCommands::setConf(const QVariantMap& params, const CallbackPtr& callback)
+void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callback)
 {
     const QString key = readText(params, QStringLiteral("confKey"));
     const QString value = readText(params, QStringLiteral("confValue"));
     if (key == QLatin1String("autoStart"))
         platform::autostart().setEnabled(value == QLatin1String("true"), programFile());
-    if (key == QLatin1String("showConf") && m_window.confShortcut())
-        m_window.confShortcutBound = m_window.confShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
-    if (key == QLatin1String("testTool") && m_window.testShortcut())
-        m_window.testShortcutBound = m_window.testShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+    if (key == QLatin1String("showConf") && window.confShortcut())
+        window.confShortcutBound = window.confShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+    if (key == QLatin1String("testTool") && window.testShortcut())
+        window.testShortcutBound = window.testShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
 
-    if (!g_application || !g_application->setConfValue(key, value))
+    ClientConfiguration& conf = clientConfiguration();
+    if (!conf.setValue(key, value))
         callback->Failure(0, QStringLiteral("can't find conf name"));  // a later answer is not delivered
-    if (!g_application)
+    // A document that does not parse keeps the file as it is; a file that
+    // cannot be replaced keeps the change in memory for the next write.
+    if (conf.writeAttribute(key, value) == ClientConfiguration::WriteResult::NotParsed)
         return;
-    const QString text = editConfAttribute(g_application->clientConfText, key, value);
-    if (text.isNull())
-        return;  // the document does not parse: the file keeps its content
-    g_application->setConfText(text);
-    g_application->saveConfFile();
 
     if (key == QLatin1String("showConf"))
-        callback->Success(flag(m_window.confShortcutBound));
+        callback->Success(flag(window.confShortcutBound));
     else if (key == QLatin1String("testTool"))
-        callback->Success(flag(m_window.testShortcutBound));
+        callback->Success(flag(window.testShortcutBound));
     else
         callback->Success(QStringLiteral("modify conf sucess"));
+}
+
+void checkUpdate(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+{
+    emit window.updateCheckRequested();
+    callback->Success(QStringLiteral("checkUpdate success"));
+}
+
+void confChanged(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+{
+    if (!window.processMonitor())
+        return;
+    window.flushPendingDocuments();
+    window.restartProcessMonitor();
+    callback->Success(QStringLiteral("confChanged"));
+}
+
+void closeApp(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+{
+    const ConfMap& conf = clientConfiguration().clientConf();
+    const auto it = conf.find(QStringLiteral("closeFunc"));
+    if (it != conf.end() && *it == QLatin1String("closeapp"))
+        window.oncloseApp();
+    else if (it != conf.end())
+        window.quitApp();
+    callback->Success(QStringLiteral("modify conf sucess"));
+}
+
+// ---- the system's mouse settings ------------------------------------------
+
+void modifyMouseSpeed(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    if (platform::mouseSettings().setPointerSpeed(readInteger(params, QStringLiteral("speednum"))))
+        callback->Success(QStringLiteral("modifyMouseSpeed success"));
+    else
+        callback->Failure(0, QStringLiteral("modifyMouseSpeed failed"));
+}
+
+void modifyMouseScrollLines(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    if (platform::mouseSettings().setWheelScrollLines(readInteger(params, QStringLiteral("linenum"))))
+        callback->Success(QStringLiteral("modifyMouseScrollLines success"));
+    else
+        callback->Failure(0, QStringLiteral("modifyMouseScrollLines failed"));
+}
+
+void modifyMouseDoubleClick(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    const int position = readInteger(params, QStringLiteral("position"));
+    if (position >= 0 && position <= 11
+        && platform::mouseSettings().setDoubleClickTime(doubleClickTime(position)))
+        callback->Success(QStringLiteral("modifyMouseDoubleClick success"));
+    else
+        callback->Failure(0, QStringLiteral("modifyMouseDoubleClick failed"));
+}
+
+// ---- macro recording -------------------------------------------------------
+
+void startRecord(tesk&, const QVariantMap&, const CallbackPtr& callback)
+{
+    hook_handler::startRecording();
+    callback->Success(QStringLiteral("startRecord success!"));
+}
+
+void stopRecord(tesk&, const QVariantMap&, const CallbackPtr& callback)
+{
+    hook_handler::stopRecording();
+    callback->Success(QStringLiteral("stopRecord success"));
+}
+
+// ---- file dialogs ----------------------------------------------------------
+
+void saveFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+{
+    const QString path = QFileDialog::getSaveFileName(&window, QStringLiteral("SaveFileDialog"),
+                                                      documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    if (!path.isEmpty())
+        callback->Success(path);
+}
+
+void openFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+{
+    const QString path = QFileDialog::getOpenFileName(&window, QStringLiteral("OpenFileDialog"),
+                                                      documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    if (!path.isEmpty())
+        callback->Success(path);
+}
+
+void openFileDialogExe(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+{
+    // Programs carry no suffix here, so the filter shows every file.
+    const QString path = QFileDialog::getOpenFileName(&window, QStringLiteral("OpenFileDialog"),
+                                                      documentsFolder(), QStringLiteral("(*)"));
+    if (!path.isEmpty())
+        callback->Success(QDir::toNativeSeparators(path));
+}
+
+// ---- navigation --------------------------------------------------------------
+
+void openUrl(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    QDesktopServices::openUrl(QUrl(readText(params, QStringLiteral("url")), QUrl::TolerantMode));
+    callback->Success(QStringLiteral("open successed"));
+}
+
+void loadurl(tesk& window, const QVariantMap& params, const CallbackPtr&)
+{
+    window.loadLocalPage(readText(params, QStringLiteral("url")));
+}
+
+void goback(tesk&, const QVariantMap&, const CallbackPtr& callback)
+{
+    if (BrowserPage* browser = currentBrowser())
+        browser->triggerAction(QWebEnginePage::Back);
+    callback->Success(QStringLiteral("goback"));
+}
+
+void goforward(tesk&, const QVariantMap&, const CallbackPtr& callback)
+{
+    if (BrowserPage* browser = currentBrowser())
+        browser->triggerAction(QWebEnginePage::Forward);
+    callback->Success(QStringLiteral("goforward"));
+}
+
+}  // namespace
+
+QVector<CommandEntry> settingsCommandEntries()
+{
+    return {
+        {"loadurl", {"url"}, &loadurl},
+        {"goback", {}, &goback},
+        {"goforward", {}, &goforward},
+        {"getConf", {}, &getConf},
+        {"setConf", {"confKey", "confValue"}, &setConf},
+        {"checkUpdate", {}, &checkUpdate},
+        {"modifyMouseSpeed", {"speednum"}, &modifyMouseSpeed},
+        {"modifyMouseScrollLines", {"linenum"}, &modifyMouseScrollLines},
+        {"modifyMouseDoubleClick", {"position"}, &modifyMouseDoubleClick},
+        {"closeApp", {}, &closeApp},
+        {"startRecord", {}, &startRecord},
+        {"stopRecord", {}, &stopRecord},
+        {"saveFileDialog", {}, &saveFileDialog},
+        {"openFileDialog", {}, &openFileDialog},
+        {"openUrl", {"url"}, &openUrl},
+        {"openFileDialogExe", {}, &openFileDialogExe},
+        {"confChanged", {}, &confChanged},
+    };
 }

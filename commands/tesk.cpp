@@ -1,19 +1,17 @@
 #include "commands/tesk.h"
 
-#include "app/cefapplication.h"
-#include "app/global_shortcut.h"
-#include "app/globals.h"
-#include "app/system_tray.h"
+#include "app/base/client_configuration.h"
+#include "app/base/globals.h"
+#include "app/base/page_events.h"
+#include "app/base/program_paths.h"
+#include "app/shell/global_shortcut.h"
+#include "app/shell/system_tray.h"
 #include "automation/process_moniter.h"
-#include "app/text_file.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
 #include "browser/tesk_web_view.h"
 #include "commands/argument_readings.h"
-#include "commands/command_table.h"
-#include "commands/device_commands.h"
-#include "commands/profile_commands.h"
-#include "commands/settings_commands.h"
+#include "commands/command_registry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,19 +24,6 @@
 const char kProductModelName[] = "tesk";
 
 namespace {
-
-ConfMap currentConf()
-{
-    return g_application ? g_application->clientConf : ConfMap();
-}
-
-QString programFolder()
-{
-    QString folder = exeDir();
-    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
-        folder.chop(1);
-    return folder;
-}
 
 // Binds a configured hot key; a missing key leaves it unbound.
 bool bindShortcut(GlobalShortcut* shortcut, const ConfMap& conf, const QString& key)
@@ -87,7 +72,7 @@ tesk::tesk()
     setObjectName(QStringLiteral("teskClass"));
     setWindowTitle(QStringLiteral("tesk"));
 
-    const ConfMap conf = currentConf();
+    const ConfMap& conf = clientConfiguration().clientConf();
     const QSize size = clientSizeFromConf(conf);
     resize(size);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
@@ -116,10 +101,6 @@ tesk::tesk()
 
     installEventFilter(this);
     restartProcessMonitor();
-
-    m_deviceCommands = std::make_unique<DeviceCommands>();
-    m_profileCommands = std::make_unique<ProfileCommands>(*this);
-    m_settingsCommands = std::make_unique<SettingsCommands>(*this);
 
     setWindowTitle(QString::fromUtf8(kProductModelName));
 }
@@ -152,21 +133,7 @@ void tesk::setupTray()
 
 void tesk::flushPendingDocuments()
 {
-    writePendingDocuments();
-}
-
-bool tesk::writePendingDocuments()
-{
-    if (!pendingDocuments.isEmpty()) {
-        while (!pendingDocumentPaths.isEmpty()) {
-            const QString path = pendingDocumentPaths.first();
-            if (!writeTextFile(path, pendingDocuments.value(path)))
-                return false;
-            pendingDocumentPaths.removeFirst();
-        }
-    }
-    pendingDocumentPaths.clear();
-    return true;
+    m_documents.flush();
 }
 
 void tesk::stopProcessMonitor()
@@ -194,7 +161,7 @@ void tesk::restartProcessMonitor()
 
 void tesk::loadLocalPage(const QString& relativePath)
 {
-    BrowserPage* browser = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr;
+    BrowserPage* browser = currentBrowser();
     if (browser)
         browser->load(QUrl::fromLocalFile(programFolder() + relativePath));
 }
@@ -202,23 +169,13 @@ void tesk::loadLocalPage(const QString& relativePath)
 void tesk::dispatchCommand(QString funcname, QVariantMap params, CallbackPtr callback)
 {
     const CommandEntry* command = findCommand(funcname);
-    // Every profile change resets the double-click time first, even one
-    // that goes no further for a missing member.
-    if (command && funcname == QLatin1String("modifyProfile"))
-        ProfileCommands::resetDoubleClickTime();
-    if (!command || !hasRequiredMembers(*command, params))
+    if (!command)
         return;  // no answer
-    switch (command->family) {
-    case CommandFamilyId::Device:
-        m_deviceCommands->run(funcname, params, callback);
-        break;
-    case CommandFamilyId::Profile:
-        m_profileCommands->run(funcname, params, callback);
-        break;
-    case CommandFamilyId::Settings:
-        m_settingsCommands->run(funcname, params, callback);
-        break;
-    }
+    if (command->prelude)
+        command->prelude();
+    if (!hasRequiredMembers(*command, params))
+        return;  // no answer
+    command->handler(*this, params, callback);
 }
 
 void tesk::onJsMessage(const QString& name, const CallbackPtr& callbackPtr)
@@ -252,7 +209,7 @@ void tesk::onSystemtrayActive(QSystemTrayIcon::ActivationReason reason)
         break;
     case QSystemTrayIcon::Context:
         if (m_tray)
-            m_tray->setLanguage(currentConf().value(QStringLiteral("language")));
+            m_tray->setLanguage(clientConfiguration().value(QStringLiteral("language")));
         break;
     default:
         break;
@@ -261,8 +218,7 @@ void tesk::onSystemtrayActive(QSystemTrayIcon::ActivationReason reason)
 
 void tesk::onCurrentPropChanged(int propIndex, int proMode)
 {
-    if (g_clientHandler)
-        g_clientHandler->currentPropChanged(propIndex, proMode);
+    page_events::currentPropChanged(propIndex, proMode);
 }
 
 void tesk::quitApp()
@@ -275,7 +231,7 @@ void tesk::finishLoading(bool) {}
 
 void tesk::reload_currentPage()
 {
-    if (BrowserPage* browser = g_clientHandler ? g_clientHandler->GetBrowser() : nullptr)
+    if (BrowserPage* browser = currentBrowser())
         browser->triggerAction(QWebEnginePage::Reload);
 }
 

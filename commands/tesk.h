@@ -2,23 +2,19 @@
 // The main window: frameless, of the configured client size, covered by the
 // web view that shows "view/index.html". It receives every page query
 // (onJsMessage), handles maximise and restore itself and hands the rest to
-// the command dispatcher. Closing it only hides it. It keeps the cache of
-// profile documents that wait to be written.
+// the command dispatcher (command_registry.h). Closing it only hides it. It
+// owns the profile documents the page works on (pending_documents.h).
 
-#include "app/client_conf.h"
+#include "app/base/client_conf.h"
 #include "browser/query_callback.h"
+#include "commands/pending_documents.h"
 
-#include <QMap>
 #include <QRect>
 #include <QSize>
-#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 #include <QWidget>
 
-#include <memory>
-
-class CommandFamily;
 class GlobalShortcut;
 class ProcessMoniter;
 class QThread;
@@ -44,13 +40,9 @@ public:
     ~tesk() override;
 
     void setupTray();
-    // Writes every pending profile document, in order of first change. A
-    // document that cannot be written stops the flush; it and the later ones
-    // stay pending.
+    // Writes every changed profile document (PendingDocuments::flush).
     void flushPendingDocuments();
-    // The same, telling whether every pending document was written (each
-    // one atomically: a failed write leaves the old file whole).
-    bool writePendingDocuments();
+    PendingDocuments& documents() { return m_documents; }
     void restartProcessMonitor();
     // Asks the monitor to stop; its thread ends within one poll step.
     void stopProcessMonitor();
@@ -66,10 +58,12 @@ public:
     SystemTray* tray() const { return m_tray; }
     ProcessMoniter* processMonitor() const { return m_monitor; }
 
-    QMap<QString, QString> pendingDocuments;
-    QStringList pendingDocumentPaths;
     bool confShortcutBound = false;
     bool testShortcutBound = false;
+
+signals:
+    // The page asked for an update check ("checkUpdate").
+    void updateCheckRequested();
 
 public slots:
     void quitApp();
@@ -97,9 +91,7 @@ private:
     TeskWebView* m_webView = nullptr;
     PopWidget* m_popup = nullptr;
     QRect normalGeometry;
-    std::unique_ptr<CommandFamily> m_deviceCommands;
-    std::unique_ptr<CommandFamily> m_profileCommands;
-    std::unique_ptr<CommandFamily> m_settingsCommands;
+    PendingDocuments m_documents;
 };
 
 // The pop-up window the conf hot key toggles: its own view of the page.

@@ -1,6 +1,6 @@
 #include "device/device_callbacks.h"
 
-#include "browser/client_handler.h"
+#include "app/base/page_events.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -63,8 +63,7 @@ bool deviceEventCallback(uint32_t notification)
     if (eventCounter == 0) {
         if (refreshTable)
             refreshTable();
-        if (g_clientHandler)
-            g_clientHandler->devicesChanged(int(notification & 0xffff));
+        page_events::devicesChanged(int(notification & 0xffff));
     }
     eventCounter = eventCounter + 1 == 5 ? 0 : eventCounter + 1;
     return true;
@@ -76,7 +75,7 @@ bool deviceDataCallback(const uint8_t* const* report, intptr_t)
         return true;
     const QString hex = device_callbacks::reportText(*report);
     QMutexLocker lock(&gateLock());
-    if (gateOpen && g_clientHandler)
-        g_clientHandler->onDeviceData(hex);
+    if (gateOpen)
+        page_events::onDeviceData(hex);
     return true;
 }

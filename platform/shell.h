@@ -16,6 +16,4 @@ public:
                               bool elevated, const QString& workingDirectory = QString()) = 0;
     // Opens an address or a file with the desktop's handler for it.
     virtual bool openWithDesktop(const QString& urlOrPath) = 0;
-    // Deletes a folder and everything in it without asking; true when it is gone.
-    virtual bool deleteFolder(const QString& path) = 0;
 };

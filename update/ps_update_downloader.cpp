@@ -1,8 +1,8 @@
 #include "update/ps_update_downloader.h"
 
-#include "app/logging.h"
+#include "app/base/logging.h"
 #include "update/update_cache.h"
-#include "update/update_package.h"
+#include "update/package/update_package.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "update/update_cache.h"
 
-#include "app/globals.h"
-#include "app/logging.h"
+#include "app/base/program_paths.h"
+#include "app/base/logging.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 
@@ -35,17 +35,7 @@ void cleanUpHtmlInstall(const QString& sourceRoot)
 
 QString updateCacheFolder(const QString& kind)
 {
-    return baseDir() + QStringLiteral("tupdates/") + kind;
-}
-
-bool deleteFolderSilently(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (info.isDir() && !info.isSymLink())
-        return platform::shell().deleteFolder(path);
-    return QFile::remove(path);
+    return programPath(QStringLiteral("tupdates/") + kind);
 }
 
 void clearUpdateCache()
@@ -103,7 +93,7 @@ void launchUpdater()
 bool installHtmlPackage()
 {
     const QString sourceRoot = updateCacheFolder(QStringLiteral("html")) + QStringLiteral("/ready");
-    const QString destinationRoot = baseDir() + QStringLiteral("view/");
+    const QString destinationRoot = programPath(QStringLiteral("view/"));
     if (!QFileInfo::exists(sourceRoot))
         return true;
     QList<QString> folders;

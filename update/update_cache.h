@@ -4,6 +4,8 @@
 // installed: the HTML package copied over "view/" at once, the client
 // package replaced by the Updater program after the client has exited.
 
+#include "update/package/package_folder.h"
+
 #include <QString>
 
 #include <atomic>
@@ -18,8 +20,6 @@ QString updateCacheFolder(const QString& kind);
 
 // Deletes "tupdates/client", whatever package failed.
 void clearUpdateCache();
-// Deletes a file or a folder tree, without asking; true when it is gone.
-bool deleteFolderSilently(const QString& path);
 // Moves the updater out of the ready client package into the program folder.
 bool prepareClientUpdate();
 // Starts the updater with "-update" (the entry point calls it after the

@@ -1,9 +1,6 @@
 #include "update/update_check.h"
 
-#include "app/cefapplication.h"
-#include "app/globals.h"
-#include "app/logging.h"
-#include "commands/tesk.h"
+#include "app/base/logging.h"
 #include "update/http_request_worker.h"
 #include "update/update_dialog.h"
 
@@ -50,7 +47,7 @@ void UpdateCheck::runDialog(updateDlg* dialog)
     delete m_dialog;
     m_dialog = dialog;
     // Centred over the main window, keeping its size.
-    if (tesk* window = g_application ? g_application->mainWindow() : nullptr)
+    if (QWidget* window = m_anchor.data())
         dialog->move(window->x() + (window->width() - 1) / 2 - dialog->width() / 2,
                      window->y() + (window->height() - 1) / 2 - dialog->height() / 2);
     m_dialogRunning = true;
@@ -79,6 +76,8 @@ void UpdateCheck::handle_doCheckUpdate(HttpRequestWorker* worker)
                 if (!deployment.isEmpty() && type == QLatin1String("0")) {
                     auto* dialog = new updateDlg;
                     connect(dialog, SIGNAL(needupdate()), this, SLOT(on_needupdate()));
+                    connect(dialog, &updateDlg::pagePackageInstalled, this,
+                            &UpdateCheck::pagePackageInstalled);
                     dialog->setPackages(ret, deployment.split(QLatin1Char(',')));
                     LOG_INFO(result);
                     runDialog(dialog);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class HttpRequestWorker;
 class updateDlg;
@@ -25,11 +26,15 @@ public:
     // True while this check's dialog runs its modal loop.
     bool dialogRunning() const { return m_dialogRunning; }
     updateDlg* dialog() const { return m_dialog; }
+    // The window the dialog is centred over (none: where it opens).
+    void setAnchor(QWidget* window) { m_anchor = window; }
 
 signals:
     void cantFindNewVersion();
     void FindNewVersion();
     void closeApp();
+    // Relayed from the dialog: a new page was installed.
+    void pagePackageInstalled();
 
 public slots:
     void handle_doCheckUpdate(HttpRequestWorker* worker);
@@ -40,6 +45,7 @@ private:
 
     HttpRequestWorker* m_worker = nullptr;
     updateDlg* m_dialog = nullptr;
+    QPointer<QWidget> m_anchor;
     bool interactive = false;
     bool m_dialogRunning = false;
 };

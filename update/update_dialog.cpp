@@ -1,8 +1,6 @@
 #include "update/update_dialog.h"
 
-#include "app/cefapplication.h"
-#include "app/globals.h"
-#include "commands/tesk.h"
+#include "app/base/client_configuration.h"
 #include "update/ps_update_downloader.h"
 #include "update/update_cache.h"
 
@@ -185,13 +183,9 @@ void updateDlg::on_clientPackageDownLoadFinished(QString version)
     showPage(0);
     g_updatePending = true;
     // The file gets the new version; the running client keeps reporting its own.
-    if (g_application && !g_application->clientConf.value(QStringLiteral("version")).isEmpty()) {
-        const QString text = editConfAttribute(g_application->clientConfText, QStringLiteral("version"), version);
-        if (!text.isNull()) {
-            g_application->setConfText(text);
-            g_application->saveConfFile();
-        }
-    }
+    ClientConfiguration& conf = clientConfiguration();
+    if (!conf.value(QStringLiteral("version")).isEmpty())
+        conf.writeAttribute(QStringLiteral("version"), version);
 }
 
 void updateDlg::on_htmlPackageDownLoadFinished(QString)
@@ -199,8 +193,8 @@ void updateDlg::on_htmlPackageDownLoadFinished(QString)
     m_install->setText(QStringLiteral("Update Complete"));
     // The user sees the new page at once, not at the next start; the
     // pending profile documents live on the native side and are kept.
-    if (installHtmlPackage() && g_application && g_application->mainWindow())
-        g_application->mainWindow()->reload_currentPage();
+    if (installHtmlPackage())
+        emit pagePackageInstalled();
     accept();
 }
 

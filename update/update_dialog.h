@@ -28,6 +28,9 @@ public:
 
 signals:
     void needupdate();
+    // A page package was installed into "view/": the page shown should be
+    // loaded again.
+    void pagePackageInstalled();
 
 public slots:
     void on_btn_closeSetuper_clicked();

@@ -23,8 +23,3 @@ bool DesktopShell::openWithDesktop(const QString& urlOrPath)
     return QDesktopServices::openUrl(url);
 }
 
-bool DesktopShell::deleteFolder(const QString& path)
-{
-    QDir dir(path);
-    return !dir.exists() || dir.removeRecursively();
-}

@@ -9,5 +9,4 @@ public:
     bool startProgram(const QString& program, const QStringList& arguments, bool elevated,
                       const QString& workingDirectory) override;
     bool openWithDesktop(const QString& urlOrPath) override;
-    bool deleteFolder(const QString& path) override;
 };

@@ -1,7 +1,7 @@
 // The macro recorder, the process monitor and the global hot keys on the
 // real X server, with their events arriving at a real page.
 
-#include "app/global_shortcut.h"
+#include "app/shell/global_shortcut.h"
 #include "automation/hook_handler.h"
 #include "automation/process_moniter.h"
 #include "platform/keyboard_hook.h"

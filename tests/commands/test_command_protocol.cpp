@@ -3,7 +3,7 @@
 
 #include "browser/window_handler.h"
 #include "commands/argument_readings.h"
-#include "commands/command_table.h"
+#include "commands/command_registry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,9 +57,37 @@ private slots:
         QCOMPARE(readHexadecimal(p, QStringLiteral("v")), hex);
     }
 
+    // The 38 commands of the protocol, each declared once with a handler;
+    // a command missing from here would never be answered.
+    void everyCommandHasOneEntryWithAHandler()
+    {
+        const QStringList protocol{
+            "getDevicesList", "readDevicesProp", "writeDevicesProp", "readByAddr", "writeByAddr",
+            "notifyDevice", "isPropEmpty", "cleanMacroByAddr", "writeMacroByAddr", "loadurl",
+            "queryProfile", "nodeCounterProfile", "modifyProfile", "modifyProfileEx",
+            "modifyRemoveProfile", "modifyAddProfile", "modifyReplaceProfile",
+            "modifyReplaceProfileEx", "resetProfile", "queryHexByte", "goback", "goforward",
+            "getConf", "setConf", "checkUpdate", "savexml", "saveXmlAs", "modifyMouseSpeed",
+            "modifyMouseScrollLines", "modifyMouseDoubleClick", "closeApp", "startRecord",
+            "stopRecord", "saveFileDialog", "openFileDialog", "openUrl", "openFileDialogExe",
+            "confChanged"};
+        QCOMPARE(protocol.size(), 38);
+        QStringList declared;
+        for (const CommandEntry& entry : commandRegistry()) {
+            QVERIFY2(entry.handler, qPrintable(entry.name));
+            declared << entry.name;
+        }
+        QCOMPARE(declared.size(), 38);
+        for (const QString& name : protocol)
+            QVERIFY2(declared.count(name) == 1, qPrintable(name));
+        // Only "modifyProfile" does something before its members are checked.
+        for (const CommandEntry& entry : commandRegistry())
+            QCOMPARE(bool(entry.prelude), entry.name == QLatin1String("modifyProfile"));
+    }
+
     void commandTable()
     {
-        QCOMPARE(::commandTable().size(), 38);
+        QCOMPARE(commandRegistry().size(), 38);
         QVERIFY(!findCommand(QStringLiteral("GetDevicesList")));
         QVERIFY(!findCommand(QStringLiteral("nothing")));
         const CommandEntry* read = findCommand(QStringLiteral("readDevicesProp"));

@@ -1,16 +1,15 @@
 // The profile document commands through the real dispatcher of a real main
 // window, on a small fixture profile in a temporary program folder.
 
-#include "app/globals.h"
-#include "browser/client_handler.h"
-#include "browser/engine_settings.h"
 #include "commands/profile_commands.h"
 #include "commands/profile_file.h"
 #include "commands/tesk.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
-#include "tests/support/recording_mouse_settings.h"
+#include "tests/support/browser_scope.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/program_scope.h"
+#include "tests/support/recording_mouse_settings.h"
 #include "tests/support/test_files.h"
 
 #include <QDir>
@@ -37,12 +36,13 @@ struct Answer
 class TestProfileCommands : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_root;
-    std::unique_ptr<ClientHandler> m_handler;
+    QTemporaryDir m_root;  // outside the program folder
+    std::unique_ptr<ProgramScope> m_program;
+    std::unique_ptr<BrowserScope> m_browser;
     std::unique_ptr<tesk> m_window;
     RecordingMouseSettings* m_mouse = nullptr;
 
-    QString folder() const { return m_root.path() + QStringLiteral("/program"); }
+    QString folder() const { return m_program->path(); }
     QString file(const QString& name) const { return folder() + QStringLiteral("/xml/") + name; }
 
     Answer run(const QByteArray& json)
@@ -68,11 +68,9 @@ class TestProfileCommands : public QObject
 private slots:
     void initTestCase()
     {
-        g_exeDir = folder() + QLatin1Char('/');
-        m_handler = std::make_unique<ClientHandler>();
-        g_clientHandler = m_handler.get();
+        m_program = std::make_unique<ProgramScope>(m_root.path() + QStringLiteral("/program"));
         QDir().mkpath(folder() + QStringLiteral("/view"));
-        startEngine();
+        m_browser = std::make_unique<BrowserScope>();
         m_mouse = new RecordingMouseSettings;
         platform::setMouseSettings(m_mouse);
         m_window = std::make_unique<tesk>();
@@ -80,15 +78,16 @@ private slots:
     void cleanupTestCase()
     {
         m_window.reset();
-        g_clientHandler = nullptr;
+        m_browser.reset();
+        m_program.reset();
+        platform::setMouseSettings(nullptr);
     }
     // Every test starts from the fixture files and an empty cache.
     void init()
     {
         QDir(folder() + QStringLiteral("/xml")).removeRecursively();
         QVERIFY(copyFolder(QStringLiteral(TESK_PROFILE_FIXTURES), folder() + QStringLiteral("/xml")));
-        m_window->pendingDocuments.clear();
-        m_window->pendingDocumentPaths.clear();
+        m_window->documents().clear();
         m_mouse->doubleClickTimes.clear();
     }
 
@@ -213,8 +212,8 @@ private slots:
             QVERIFY(!a.ok);
             QCOMPARE(a.text, text);
         }
-        QVERIFY(m_window->pendingDocumentPaths.isEmpty());
-        QVERIFY(!m_window->pendingDocuments.contains(file("none.xml")));
+        QVERIFY(m_window->documents().changedPaths().isEmpty());
+        QVERIFY(!m_window->documents().isKept(file("none.xml")));
     }
 
     void cacheSemantics()
@@ -222,17 +221,17 @@ private slots:
         const QString before = query("//key[@id='2']");
         QVERIFY(writeBytes(file("profile.xml"), "<profile><key id=\"2\" code=\"changed\"/></profile>"));
         QCOMPARE(query("//key[@id='2']"), before);  // the kept text is the document
-        QVERIFY(m_window->pendingDocumentPaths.isEmpty());  // reading alone keeps nothing pending
+        QVERIFY(m_window->documents().changedPaths().isEmpty());  // reading alone keeps nothing pending
 
         const Answer reset = run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/default.xml\",\"desFilePath\":\"xml/profile.xml\"}");
         QCOMPARE(reset.text, QStringLiteral("resetProfile success"));
-        QCOMPARE(m_window->pendingDocumentPaths, QStringList{file("profile.xml")});
+        QCOMPARE(m_window->documents().changedPaths(), QStringList{file("profile.xml")});
         QCOMPARE(readBytes(file("profile.xml")), QByteArray("<profile><key id=\"2\" code=\"changed\"/></profile>"));
 
         run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//mode\",\"attribute\":\"a\",\"attributeValue\":\"é\"}");
         const Answer saved = run("{\"funcname\":\"savexml\"}");
         QCOMPARE(saved.text, QStringLiteral("save xml success"));
-        QVERIFY(m_window->pendingDocumentPaths.isEmpty());
+        QVERIFY(m_window->documents().changedPaths().isEmpty());
         QCOMPARE(readBytes(file("profile.xml")),
                  QByteArray("<?xml version=\"1.0\"?>\r\n<profile>\r\n\t<mode index=\"0\" a=\"\xC3\xA9\" />\r\n</profile>\r\n"));
     }
@@ -255,8 +254,9 @@ private slots:
         const QString first = file("first.xml"), big = file("big.xml"), last = file("last.xml");
         for (const QString& p : {first, big, last})
             QVERIFY(writeBytes(p, "<old/>"));
-        m_window->pendingDocuments = {{first, "<new/>"}, {big, QString(64 * 1024, 'x')}, {last, "<new/>"}};
-        m_window->pendingDocumentPaths = QStringList{first, big, last};
+        m_window->documents().store(first, "<new/>");
+        m_window->documents().store(big, QString(64 * 1024, 'x'));
+        m_window->documents().store(last, "<new/>");
 
         Answer a;
         {
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(readBytes(first), QByteArray("<new/>"));
         QCOMPARE(readBytes(big), QByteArray("<old/>"));
         QCOMPARE(readBytes(last), QByteArray("<old/>"));
-        QCOMPARE(m_window->pendingDocumentPaths, (QStringList{big, last}));
+        QCOMPARE(m_window->documents().changedPaths(), (QStringList{big, last}));
         QCOMPARE(QDir(folder() + "/xml").entryList({"*.xml"}, QDir::Files).size(), 6);  // no temp files left
 
         // The next flush writes the rest.

@@ -3,9 +3,10 @@
 // private program folder, real X11 hot keys and pointer control, the XDG
 // autostart entry and the tray menu.
 
+#include "app/base/client_configuration.h"
 #include "app/cefapplication.h"
-#include "app/global_shortcut.h"
-#include "app/system_tray.h"
+#include "app/shell/global_shortcut.h"
+#include "app/shell/system_tray.h"
 #include "automation/process_moniter.h"
 #include "commands/tesk.h"
 #include "platform/mouse_settings.h"
@@ -49,7 +50,7 @@ class TestSettingsCommands : public QObject
     std::unique_ptr<tesk> m_window;
     std::shared_ptr<Answer> m_last;
 
-    QString confFile() const { return g_application->confFilePath(); }
+    QString confFile() const { return ClientConfiguration::filePath(); }
     QString autostartEntry() const
     {
         return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart/brivok.desktop");
@@ -125,7 +126,7 @@ private slots:
         QVERIFY(readFile(confFile()).contains(QStringLiteral("autoStart=\"true\"")));
         setConf(QStringLiteral("autoStart"), QStringLiteral("True"));  // only exactly "true" enables
         QVERIFY(!QFile::exists(autostartEntry()));
-        QCOMPARE(g_application->clientConf.value("autoStart"), QStringLiteral("True"));
+        QCOMPARE(clientConfiguration().value("autoStart"), QStringLiteral("True"));
     }
 
     void unknownKeyFailsAndRewritesTheFile()
@@ -136,7 +137,7 @@ private slots:
         QVERIFY(!a.ok);
         QCOMPARE(a.text, QStringLiteral("can't find conf name"));
         QCOMPARE(readFile(confFile()), before);
-        QVERIFY(!g_application->clientConf.contains("noSuchKey"));
+        QVERIFY(!clientConfiguration().contains("noSuchKey"));
     }
 
     void trayMenuFollowsTheLanguage()
@@ -263,12 +264,12 @@ private slots:
     // Last: "closeapp" ends the program.
     void closeAppHidesOrQuits()
     {
-        QVERIFY(g_application->setConfValue(QStringLiteral("closeFunc"), QStringLiteral("closeApp")));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"), QStringLiteral("closeApp")));
         m_window->show();
         QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
         QVERIFY(!m_window->isVisible());
         QVERIFY(!g_quitRequested);
-        QVERIFY(g_application->setConfValue(QStringLiteral("closeFunc"), QStringLiteral("closeapp")));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"), QStringLiteral("closeapp")));
         QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
         QVERIFY(g_quitRequested);
     }

@@ -93,13 +93,13 @@ class TestDeviceCommands : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(installSimulatedLibrary(QStringLiteral(HX_LIBRARY), f.root.path() + QStringLiteral("/program"),
+        QVERIFY(installSimulatedLibrary(QStringLiteral(HX_LIBRARY), f.folder(),
                                         {simDevice(QStringLiteral("HX-M1"), kFirst),
                                          simDevice(QStringLiteral("HX-M2"), kSecond)}));
         QVERIFY(f.setUp());
         m_handler = std::make_unique<devices_handler>(nullptr, f.folder() + QStringLiteral("/libhx.so"));
         QVERIFY(m_handler->isLoaded());
-        setProductConfSource([] { return QString::fromUtf8(kConfText); });
+        f.program.setConfigurationText(QString::fromUtf8(kConfText));
     }
     void cleanupTestCase()
     {
@@ -219,9 +219,9 @@ private slots:
 
     void unparsableConfigurationFailsTheList()
     {
-        setProductConfSource([] { return QStringLiteral("<root><client"); });
+        f.program.setConfigurationText(QStringLiteral("<root><client"));
         const Answer a = command("getDevicesList", QString());
-        setProductConfSource([] { return QString::fromUtf8(kConfText); });
+        f.program.setConfigurationText(QString::fromUtf8(kConfText));
         QVERIFY(a.answered && !a.ok);
         QCOMPARE(a.text, QStringLiteral("queryProfile load xml file failed!"));
     }
@@ -229,7 +229,7 @@ private slots:
     // Last: without the library every command gives its degraded answer.
     void missingLibraryGivesDegradedAnswers()
     {
-        devices_handler missing(nullptr, f.root.path() + QStringLiteral("/nowhere/libhx.so"));
+        devices_handler missing(nullptr, f.folder() + QStringLiteral("/nowhere/libhx.so"));
         QCOMPARE(devices_handler::current(), &missing);
         runCases({
             {R"("funcname":"getDevicesList")", true, "[]"},

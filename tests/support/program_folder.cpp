@@ -1,9 +1,11 @@
 #include "tests/support/program_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 QString stagedProgramFolder()
 {
@@ -48,4 +50,29 @@ QProcessEnvironment ProgramFolder::environment() const
     env.insert(QStringLiteral("HOME"), m_root.path() + QStringLiteral("/home"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     return env;
+}
+
+int relocateIntoProgramFolder(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ProgramFolder folder;
+    const QString copy = folder.file(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!folder.isValid() || !QFile::copy(QCoreApplication::applicationFilePath(), copy)) {
+        qCritical("cannot make a private program folder");
+        return 1;
+    }
+    QFile::setPermissions(copy, QFile::permissions(QCoreApplication::applicationFilePath()));
+    QProcess test;
+    QProcessEnvironment env = folder.environment();
+    env.insert(QStringLiteral("TESK_TEST_RELOCATED"), QStringLiteral("1"));
+    test.setProcessEnvironment(env);
+    test.setWorkingDirectory(folder.path());
+    test.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    test.start(copy, arguments);
+    if (!test.waitForStarted(10000) || !test.waitForFinished(-1))
+        return 1;
+    return test.exitStatus() == QProcess::NormalExit ? test.exitCode() : 1;
 }

@@ -28,3 +28,8 @@ private:
 // The staged program folder of the build.
 QString stagedProgramFolder();
 bool copyFolder(const QString& from, const QString& to);
+
+// For a test binary that needs the real application object: copies the
+// binary into a private copy of the staged program folder and runs the copy
+// there (with TESK_TEST_RELOCATED set), returning its result.
+int relocateIntoProgramFolder(int argc, char** argv);

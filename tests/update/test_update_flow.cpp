@@ -2,6 +2,8 @@
 // web service: the downloader's resume rules and every fault of the
 // service, the check's answers, and the dialog that downloads and installs.
 
+#include "app/base/client_configuration.h"
+#include "app/base/program_paths.h"
 #include "tests/support/client_process.h"
 #include "tests/support/program_folder_test_main.h"
 #include "tests/support/test_files.h"
@@ -394,7 +396,7 @@ private slots:
         QCOMPARE(readBytes(exeDir() + QStringLiteral("Updater")), updater);
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/ready/Updater"))));
         QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/lib/big.so"))));
-        QCOMPARE(g_application->clientConf.value(QStringLiteral("version")), QStringLiteral("1.0.0"));
+        QCOMPARE(clientConfiguration().value(QStringLiteral("version")), QStringLiteral("1.0.0"));
         QVERIFY(readBytes(baseDir() + QStringLiteral("Resources/profiles/conf.xml")).contains("version=\"1.0.1\""));
         QVERIFY(shown);
         QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->text(), QStringLiteral("Restart Now"));

@@ -3,8 +3,8 @@
 // limits, and names that try to leave the unpacking folder.
 
 #include "tests/update/update_fixtures.h"
-#include "update/package_signature.h"
-#include "update/update_package.h"
+#include "update/package/package_signature.h"
+#include "update/package/update_package.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

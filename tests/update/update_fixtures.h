@@ -1,7 +1,7 @@
 #pragma once
 // Update packages for tests, signed with the test key pair in keys/.
 
-#include "update/update_package.h"
+#include "update/package/update_package.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 // client drops the first component when it unpacks). The key file holds the
 // 64-byte Ed25519 secret key in hexadecimal.
 
-#include "update/update_package.h"
+#include "update/package/update_package.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

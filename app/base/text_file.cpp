@@ -1,4 +1,4 @@
-#include "app/text_file.h"
+#include "app/base/text_file.h"
 
 #include <QSaveFile>
 

@@ -1,4 +1,4 @@
-#include "app/host_identity.h"
+#include "app/base/host_identity.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

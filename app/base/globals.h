@@ -6,17 +6,15 @@
 
 class cefApplication;
 
+// The application object once it has started (init()); only the shell
+// itself dereferences it, the parts below it only test it for null.
 extern cefApplication* g_application;
 // Set by the first request to end the program; later requests do nothing.
 extern bool g_quitRequested;
-// The program folder followed by "/", base of every file path of the program.
+// The program folder followed by "/", base of every file path of the program
+// (read through program_paths.h).
 extern QString g_exeDir;
 extern QString g_baseDir;
-
-// g_exeDir and g_baseDir, or the application's own folder followed by "/"
-// while they are not set yet (before init(), and in tests).
-QString exeDir();
-QString baseDir();
 
 // Ends the event loop, once.
 void quitOnce();

@@ -1,4 +1,4 @@
-#include "update/package_signature.h"
+#include "update/package/package_signature.h"
 
 #include <sodium.h>
 

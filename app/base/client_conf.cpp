@@ -1,4 +1,4 @@
-#include "app/client_conf.h"
+#include "app/base/client_conf.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -5,7 +5,7 @@
 // Qt data-stream text: the version, a file count, then per file its name
 // (first path component dropped on unpacking), size and bytes.
 
-#include "update/package_signature.h"
+#include "update/package/package_signature.h"
 
 #include <QByteArray>
 #include <QList>

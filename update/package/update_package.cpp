@@ -1,7 +1,7 @@
-#include "update/update_package.h"
+#include "update/package/update_package.h"
 
-#include "update/package_signature.h"
-#include "update/update_cache.h"
+#include "update/package/package_signature.h"
+#include "update/package/package_folder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

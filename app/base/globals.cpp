@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "app/base/globals.h"
 
 #include <QCoreApplication>
 
@@ -6,16 +6,6 @@ cefApplication* g_application = nullptr;
 bool g_quitRequested = false;
 QString g_exeDir;
 QString g_baseDir;
-
-QString exeDir()
-{
-    return g_exeDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : g_exeDir;
-}
-
-QString baseDir()
-{
-    return g_baseDir.isEmpty() ? exeDir() : g_baseDir;
-}
 
 void quitOnce()
 {

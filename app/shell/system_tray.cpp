@@ -1,4 +1,4 @@
-#include "app/system_tray.h"
+#include "app/shell/system_tray.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,0 +1,43 @@
+#pragma once
+// The page commands. Each is one entry: its name, the request members that
+// must be present, and the handler that carries it out. A family declares its
+// entries beside its handlers (device_commands.cpp, profile_commands.cpp,
+// settings_commands.cpp); the dispatcher looks a command up here and calls
+// its handler, so a command is found, and added, in exactly one place.
+
+#include "browser/query_callback.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
+
+class tesk;
+
+// Reads the arguments, does the work and answers through the callback (or
+// stays silent where the protocol says so). Runs on the main thread, with the
+// main window that received the query.
+using CommandHandler = void (*)(tesk& window, const QVariantMap& params,
+                                const CallbackPtr& callback);
+
+struct CommandEntry
+{
+    QString name;
+    QStringList needs;
+    CommandHandler handler = nullptr;
+    // Runs before the members are checked, whether or not the command goes
+    // on (none for most commands).
+    void (*prelude)() = nullptr;
+};
+
+// Every page command, family by family.
+const QVector<CommandEntry>& commandRegistry();
+// The entry whose name equals `funcname` exactly, or null.
+const CommandEntry* findCommand(const QString& funcname);
+// Every needed member is present, whatever its value.
+bool hasRequiredMembers(const CommandEntry& command, const QVariantMap& params);
+
+// The families' entries, each defined beside its handlers.
+QVector<CommandEntry> deviceCommandEntries();
+QVector<CommandEntry> profileCommandEntries();
+QVector<CommandEntry> settingsCommandEntries();
