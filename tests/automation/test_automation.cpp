@@ -1,5 +1,6 @@
 // The macro recorder, the process monitor and the global hot keys on the
-// real X server, with their events arriving at a real page.
+// real X server, with their page events recorded as the browser would
+// receive them (their way into a page is the page bridge's test).
 
 #include "app/shell/global_shortcut.h"
 #include "automation/hook_handler.h"
@@ -7,18 +8,22 @@
 #include "platform/keyboard_hook.h"
 #include "platform/linux/x11_key_codes.h"
 #include "platform/platform.h"
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/program_scope.h"
+#include "tests/support/recording_page_events.h"
 #include "tests/support/x11_keys.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-
-#include "tests/support/webengine_test_main.h"
 
 namespace {
 
@@ -47,30 +52,42 @@ public:
 class TestAutomation : public QObject
 {
     Q_OBJECT
-    BrowserFixture f;
+    ProgramScope m_program;
+    RecordingPageEvents m_events;
     Display* m_display = nullptr;
 
-    QVariantList items() { return f.driver.eval(QStringLiteral("events.macroItem")).toList(); }
-    void clearEvents() { f.driver.eval(QStringLiteral("events.macroItem = []; events.onProcessChanged = []; true")); }
+    // The events of one name, each as its list of arguments.
+    QList<QStringList> events(const QString& name)
+    {
+        QList<QStringList> out;
+        for (const QString& event : m_events.events())
+            if (event.startsWith(name + QLatin1Char(':')))
+                out << event.mid(name.size() + 1).split(QLatin1Char(','));
+        return out;
+    }
+    QList<QStringList> items() { return events(QStringLiteral("macroItem")); }
+    void clearEvents() { m_events.clear(); }
     // The recorded items without the delay values, which depend on timing.
     QStringList shape()
     {
         QStringList out;
-        for (const QVariant& item : items()) {
-            QStringList fields = item.toStringList();
+        for (QStringList fields : items()) {
             if (fields.value(0) == QLatin1String("2"))
                 fields[1] = QStringLiteral("d");
             out << fields.join(QLatin1Char(' '));
         }
         return out;
     }
-    bool waitForItems(int n) { return f.driver.waitFor(QStringLiteral("events.macroItem.length >= %1").arg(n)); }
+    bool waitForItems(int n)
+    {
+        return QTest::qWaitFor([&] { return items().size() >= n; }, 5000);
+    }
 
 private slots:
     void initTestCase()
     {
         qputenv("TESK_PROCESS_POLL_MS", "100");
-        QVERIFY(f.setUp());
+        QVERIFY(m_program.isValid());
         m_display = XOpenDisplay(nullptr);
         QVERIFY(m_display);
     }
@@ -79,7 +96,6 @@ private slots:
         hook_handler::stopRecording();
         platform::setKeyboardHook(nullptr);
         XCloseDisplay(m_display);
-        f.tearDown();
     }
 
     void keyCodeTable_data()
@@ -149,8 +165,6 @@ private slots:
         hook->key(0x0D, false, true);
         QVERIFY(waitForItems(7));
         QCOMPARE(shape(), QStringList({"0 1 65 0", "2 d 0 0", "0 0 65 0", "2 d 0 0", "0 1 13 1", "2 d 0 0", "0 0 13 1"}));
-        for (const QVariant& item : items())
-            QCOMPARE(item.toList().first().type(), QVariant::String);
 
         // A second start replaces the first and restarts timing; a key held
         // when recording stopped still counts as held.
@@ -186,7 +200,7 @@ private slots:
         QVERIFY(waitForItems(11));
         QCOMPARE(shape(), QStringList({"0 1 65 0", "2 d 0 0", "0 0 65 0", "2 d 0 0", "0 1 13 1", "2 d 0 0",
                                        "0 0 13 1", "2 d 0 0", "0 1 163 1", "2 d 0 0", "0 0 163 1"}));
-        QVERIFY(items().at(1).toStringList().at(1).toInt() >= 100);  // the time A was held
+        QVERIFY(items().at(1).at(1).toInt() >= 100);  // the time A was held
         hook_handler::stopRecording();
         QTest::qWait(100);
         tapKey(m_display, XK_b);
@@ -229,11 +243,11 @@ private slots:
 
     void monitorReportsBoundPrograms()
     {
-        const QString helper = f.folder() + QStringLiteral("/bound helper");
+        const QString helper = m_program.file(QStringLiteral("bound helper"));
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), helper));
         QFile::setPermissions(helper, QFile::permissions(QStringLiteral("/bin/sleep")));
-        QDir().mkpath(f.folder() + QStringLiteral("/view/xml"));
-        QFile conf(f.folder() + QStringLiteral("/view/xml/configuration.xml"));
+        QDir().mkpath(m_program.file(QStringLiteral("view/xml")));
+        QFile conf(m_program.file(QStringLiteral("view/xml/configuration.xml")));
         QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
         conf.write("<?xml version=\"1.0\"?>\n<conf><modeSetting><modes>\n"
                    "<mode index=\"1\" bindingProcess=\"" + helper.toUtf8() + "\"/>\n"
@@ -243,29 +257,36 @@ private slots:
                    "</modes></modeSetting></conf>\n");
         conf.close();
         clearEvents();
-        f.window->restartProcessMonitor();
+        // Started as the main window starts it: on its own thread.
+        auto* thread = new QThread;
+        auto* monitor = new ProcessMoniter(thread, 100);
+        thread->start();
         QTest::qWait(300);
         QProcess one, two;
         one.start(helper, {QStringLiteral("30")});
         two.start(helper, {QStringLiteral("30")});  // two instances count once
         QVERIFY(one.waitForStarted() && two.waitForStarted());
-        QVERIFY(f.driver.waitFor(QStringLiteral("events.onProcessChanged.length >= 1")));
+        QVERIFY(QTest::qWaitFor([&] { return events(QStringLiteral("onProcessChanged")).size() >= 1; }, 5000));
         one.kill();
         one.waitForFinished();
         QTest::qWait(400);
         two.kill();
         two.waitForFinished();
-        QVERIFY(f.driver.waitFor(QStringLiteral("events.onProcessChanged.length >= 2")));
+        QVERIFY(QTest::qWaitFor([&] { return events(QStringLiteral("onProcessChanged")).size() >= 2; }, 5000));
         QTest::qWait(300);
         // The later "mode" of the same path wins; the upper-case path never matches.
-        QCOMPARE(f.driver.eval(QStringLiteral("JSON.stringify(events.onProcessChanged)")).toString(),
-                 QStringLiteral("[[\"4\",true],[\"4\",false]]"));
-        f.window->stopProcessMonitor();
+        QCOMPARE(events(QStringLiteral("onProcessChanged")),
+                 (QList<QStringList>{{"4", "1"}, {"4", "0"}}));
+        monitor->keepRunning = false;
+        thread->quit();
+        QVERIFY(thread->wait(5000));
+        delete monitor;
+        delete thread;
     }
 
     void monitorWithoutBindingsReturnsAtOnce()
     {
-        QFile::remove(f.folder() + QStringLiteral("/view/xml/configuration.xml"));
+        QFile::remove(m_program.file(QStringLiteral("view/xml/configuration.xml")));
         QThread thread;
         ProcessMoniter monitor(&thread, 60000);
         QElapsedTimer clock;
@@ -276,5 +297,5 @@ private slots:
     }
 };
 
-TESK_WEBENGINE_TEST_MAIN(TestAutomation)
+QTEST_MAIN(TestAutomation)
 #include "test_automation.moc"

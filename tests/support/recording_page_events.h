@@ -21,6 +21,11 @@ public:
         QMutexLocker lock(&m_lock);
         return m_events;
     }
+    void clear()
+    {
+        QMutexLocker lock(&m_lock);
+        m_events.clear();
+    }
 
     void devicesChanged(int code) override { record("devicesChanged", {QString::number(code)}); }
     void macroItem(const QString& kind, const QString& value, const QString& keyCode,
