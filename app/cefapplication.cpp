@@ -60,7 +60,7 @@ void cefApplication::init()
     QFile qss(QStringLiteral(":/qss/tesk"));
     setStyleSheet(qss.open(QIODevice::ReadOnly) ? QString::fromUtf8(qss.readAll()) : QString());
 
-    installCrashHandler(applicationDirPath());
+    installCrashHandler(programFolder());
     setReporter(QStringLiteral("CrashReporter"));
 
     g_application = this;

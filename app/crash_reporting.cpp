@@ -1,5 +1,6 @@
 #include "app/crash_reporting.h"
 
+#include "app/base/program_paths.h"
 #include "app/base/logging.h"
 #include "platform/crash_handler.h"
 
@@ -27,7 +28,7 @@ QString setReporter(const QString& program)
     QString resolved = program;
     const bool relative = QFileInfo(program).isRelative();
     if (relative && !QFileInfo::exists(program))
-        resolved = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program);
+        resolved = QDir::cleanPath(exeDir() + program);
     if (relative)
         LOG_DEBUG(QStringLiteral("BreakpadQt: setReporter: %1 -> %2").arg(program, resolved));
     const QByteArray path = QFile::encodeName(resolved);

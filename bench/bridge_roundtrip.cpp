@@ -5,8 +5,7 @@
 // usage: bench_bridge_roundtrip [N]    (needs an X display)
 
 #include "browser/browser_page.h"
-#include "tests/support/browser_scope.h"
-#include "tests/support/program_scope.h"
+#include "bench/roundtrip_program.h"
 #include "browser/tesk_web_view.h"
 #include "commands/tesk.h"
 #include "tests/support/page_driver.h"
@@ -59,22 +58,13 @@ Figures measure(PageDriver& driver, int n, const QString& sender)
 
 int main(int argc, char** argv)
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareBrowserBenchmark();
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 2000;
 
-    ProgramScope program;
-    copyFolder(QStringLiteral(TESK_BENCH_PAGES), program.file(QStringLiteral("view")));
-    QFile::rename(program.file(QStringLiteral("view/roundtrip.html")),
-                  program.file(QStringLiteral("view/index.html")));
-    BrowserScope browser;
-
-    tesk window;
-    window.show();
-    PageDriver client(window.webView()->page());
-    client.waitForLoad();
-    client.waitFor(QStringLiteral("typeof runRoundTrips === 'function'"));
+    RoundTripProgram setting;
+    ProgramScope& program = setting.program;
+    PageDriver& client = setting.page;
 
     // The bare channel: the same page, an echo object, no bridge.
     QWebChannel channel;
@@ -114,7 +104,6 @@ int main(int argc, char** argv)
                 "bare channel median %.3f p99 %.3f; median ratio %.2f, p99 ratio %.2f\n",
                 n, c.median, c.p99, b.median, b.p99, c.median / b.median, c.p99 / b.p99);
     std::fflush(stdout);
-    window.hide();
     return 0;
 }
 

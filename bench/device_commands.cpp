@@ -5,8 +5,7 @@
 // usage: bench_device_commands [N]    (needs an X display)
 
 #include "browser/browser_page.h"
-#include "tests/support/browser_scope.h"
-#include "tests/support/program_scope.h"
+#include "bench/roundtrip_program.h"
 #include "browser/tesk_web_view.h"
 #include "commands/device_commands.h"
 #include "commands/tesk.h"
@@ -68,26 +67,19 @@ QString sender(const QString& request)
 
 int main(int argc, char** argv)
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareBrowserBenchmark();
     QApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 1000;
 
-    ProgramScope program;
-    copyFolder(QStringLiteral(TESK_BENCH_PAGES), program.file(QStringLiteral("view")));
-    QFile::rename(program.file(QStringLiteral("view/roundtrip.html")),
-                  program.file(QStringLiteral("view/index.html")));
-    BrowserScope browser;
+    RoundTripProgram setting;
+    ProgramScope& program = setting.program;
 
     QFile conf(QStringLiteral(TESK_SHIPPED_CONF));
     conf.open(QIODevice::ReadOnly);
     program.setConfigurationText(QString::fromUtf8(conf.readAll()));
 
-    tesk window;
-    window.show();
-    PageDriver page(window.webView()->page());
-    page.waitForLoad();
-    page.waitFor(QStringLiteral("typeof runRoundTrips === 'function'"));
+    tesk& window = setting.window;
+    PageDriver& page = setting.page;
 
     const QString trivial = QStringLiteral("viaCefQuery");
     const QString gobackRequest = QStringLiteral("{\"funcname\":\"goback\"}");
@@ -123,6 +115,5 @@ int main(int argc, char** argv)
                     mice, nb, nl, nl / nb, nr, nr / nb);
         std::fflush(stdout);
     }
-    window.hide();
     return 0;
 }

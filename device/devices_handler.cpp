@@ -1,5 +1,6 @@
 #include "device/devices_handler.h"
 
+#include "app/base/program_paths.h"
 #include "device/device_callbacks.h"
 
 #include <QCoreApplication>
@@ -28,9 +29,7 @@ devices_handler::devices_handler(QObject* parent, const QString& libraryPath)
     : QObject(parent)
 {
     currentHandler = this;
-    library.setFileName(libraryPath.isEmpty()
-                            ? QCoreApplication::applicationDirPath() + QStringLiteral("/libhx.so")
-                            : libraryPath);
+    library.setFileName(libraryPath.isEmpty() ? exeDir() + QStringLiteral("libhx.so") : libraryPath);
     if (!library.load())
         return;
     resolve(library, hxDeviceExist, "hxDeviceExist");

@@ -1,0 +1,33 @@
+#pragma once
+// What the browser benchmarks measure in: the program's main window, shown
+// as a user's would be (a hidden view is throttled), whose page is the
+// round-trip page (bench/pages) from a private program folder, with the
+// browser side of the program up. The engine's switches must be in place
+// before the application object: call prepareBrowserBenchmark() first thing
+// in main().
+
+#include "commands/tesk.h"
+#include "tests/support/browser_scope.h"
+#include "tests/support/page_driver.h"
+#include "tests/support/program_scope.h"
+
+void prepareBrowserBenchmark();
+
+// A private program folder whose page is the round-trip page.
+struct RoundTripFolder : ProgramScope
+{
+    RoundTripFolder();
+};
+
+class RoundTripProgram
+{
+public:
+    // Returns once the page is loaded and its round-trip functions exist.
+    RoundTripProgram();
+    ~RoundTripProgram();
+
+    RoundTripFolder program;  // first: the window loads its page
+    BrowserScope browser;
+    tesk window;
+    PageDriver page;
+};
