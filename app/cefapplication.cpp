@@ -1,19 +1,19 @@
 #include "app/cefapplication.h"
 
-#include "app/crash_reporting.h"
+#include "app/base/client_configuration.h"
 #include "app/base/globals.h"
 #include "app/base/host_identity.h"
-#include "app/instance_messages.h"
 #include "app/base/logging.h"
-#include "app/base/client_configuration.h"
 #include "app/base/program_paths.h"
+#include "app/crash_reporting.h"
+#include "app/instance_messages.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
 #include "commands/tesk.h"
 #include "device/devices_handler.h"
-#include "update/update_check.h"
 #include "platform/platform.h"
 #include "platform/window_activation.h"
+#include "update/update_check.h"
 
 #include <QFile>
 #include <QRegularExpression>

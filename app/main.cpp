@@ -2,8 +2,8 @@
 // the application object, run the event loop, and shut down in order; a
 // pending client update starts the updater only after everything else ended.
 
-#include "app/cefapplication.h"
 #include "app/base/logging.h"
+#include "app/cefapplication.h"
 #include "browser/client_app.h"
 #include "browser/client_handler.h"
 #include "browser/command_line.h"

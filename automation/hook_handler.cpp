@@ -26,14 +26,16 @@ qint64 now()
     return clock.elapsed();
 }
 
-void send(const QString& kind, const QString& value, const QString& keyCode, const QString& extended)
+void send(const QString& kind, const QString& value, const QString& keyCode,
+          const QString& extended)
 {
     page_events::macroItem(kind, value, keyCode, extended);
 }
 
 void sendDelay()
 {
-    send(QStringLiteral("2"), QString::number(now() - lastItemTime), QStringLiteral("0"), QStringLiteral("0"));
+    send(QStringLiteral("2"), QString::number(now() - lastItemTime), QStringLiteral("0"),
+         QStringLiteral("0"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "automation/process_moniter.h"
 
-#include "app/base/program_paths.h"
 #include "app/base/logging.h"
 #include "app/base/page_events.h"
+#include "app/base/program_paths.h"
 #include "platform/platform.h"
 #include "platform/process_list.h"
 
@@ -74,8 +74,9 @@ void ProcessMoniter::pollLoop()
                 if (it.value() == runningState.value(it.key()))
                     continue;
                 LOG_INFO(QStringLiteral("current process status changed!"));
-                LOG_INFO(QStringLiteral("%1  become %2")
-                             .arg(it.key(), it.value() ? QStringLiteral("1") : QStringLiteral("0")));
+                LOG_INFO(
+                    QStringLiteral("%1  become %2")
+                        .arg(it.key(), it.value() ? QStringLiteral("1") : QStringLiteral("0")));
                 page_events::onProcessChanged(bindings.value(it.key()), it.value());
             }
         }

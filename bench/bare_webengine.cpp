@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     QFile f(page);
     if (!f.open(QIODevice::WriteOnly))
         return 1;
-    f.write("<!DOCTYPE html><html><body><script>document.body.dataset.ready = 'true';</script></body></html>");
+    f.write("<!DOCTYPE html><html><body><script>document.body.dataset.ready = "
+            "'true';</script></body></html>");
     f.close();
     QWebEngineView view;
     view.resize(1100, 700);

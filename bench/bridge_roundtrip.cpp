@@ -4,13 +4,13 @@
 //
 // usage: bench_bridge_roundtrip [N]    (needs an X display)
 
-#include "browser/browser_page.h"
 #include "bench/roundtrip_program.h"
+#include "browser/browser_page.h"
 #include "browser/tesk_web_view.h"
 #include "commands/tesk.h"
+#include "tests/support/client_process.h"
 #include "tests/support/page_driver.h"
 #include "tests/support/program_folder.h"
-#include "tests/support/client_process.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,11 +75,12 @@ int main(int argc, char** argv)
     QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     channelJs.open(QIODevice::ReadOnly);
     QWebEngineScript script;
-    script.setSourceCode(QString::fromUtf8(channelJs.readAll())
-                         + QStringLiteral("\n(function connect() {"
-                                          " if (typeof qt === 'undefined') { setTimeout(connect, 1); return; }"
-                                          " new QWebChannel(qt.webChannelTransport, function (c) {"
-                                          " window.echoObject = c.objects.echo; }); })();"));
+    script.setSourceCode(
+        QString::fromUtf8(channelJs.readAll())
+        + QStringLiteral("\n(function connect() {"
+                         " if (typeof qt === 'undefined') { setTimeout(connect, 1); return; }"
+                         " new QWebChannel(qt.webChannelTransport, function (c) {"
+                         " window.echoObject = c.objects.echo; }); })();"));
     script.setName(QStringLiteral("bare-channel"));
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -88,8 +89,10 @@ int main(int argc, char** argv)
     barePage.load(QUrl::fromLocalFile(program.file(QStringLiteral("view/index.html"))));
     bare.waitForLoad();
     if (!bare.waitFor(QStringLiteral("window.echoObject !== undefined"))) {
-        std::printf("bare channel did not connect: qt=%s\n",
-                    qPrintable(bare.eval(QStringLiteral("typeof qt + ' ' + typeof QWebChannel")).toString()));
+        std::printf(
+            "bare channel did not connect: qt=%s\n",
+            qPrintable(
+                bare.eval(QStringLiteral("typeof qt + ' ' + typeof QWebChannel")).toString()));
         return 1;
     }
     const QString viaEcho = QStringLiteral("function (done) { echoObject.echo('x', done); }");

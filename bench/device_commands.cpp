@@ -4,10 +4,10 @@
 //
 // usage: bench_device_commands [N]    (needs an X display)
 
-#include "browser/browser_page.h"
-#include "bench/roundtrip_program.h"
-#include "browser/tesk_web_view.h"
 #include "commands/device_commands.h"
+#include "bench/roundtrip_program.h"
+#include "browser/browser_page.h"
+#include "browser/tesk_web_view.h"
 #include "commands/tesk.h"
 #include "device/devices_handler.h"
 #include "tests/support/page_driver.h"
@@ -16,9 +16,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>

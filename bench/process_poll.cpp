@@ -51,9 +51,11 @@ int main(int argc, char** argv)
     int programs = 0;
     const int count = listProc();
     const double base = medianMicros(rounds, [] { listProc(); });
-    const double poll = medianMicros(rounds, [&] { programs = processes.runningPrograms().size(); });
-    std::printf("%d processes, %d distinct programs readable: one poll %.1f us, listing /proc %.1f us, "
-                "ratio %.1f; %.2f us per process\n",
-                count, programs, poll, base, poll / base, poll / std::max(1, count));
+    const double poll =
+        medianMicros(rounds, [&] { programs = processes.runningPrograms().size(); });
+    std::printf(
+        "%d processes, %d distinct programs readable: one poll %.1f us, listing /proc %.1f us, "
+        "ratio %.1f; %.2f us per process\n",
+        count, programs, poll, base, poll / base, poll / std::max(1, count));
     return 0;
 }

@@ -4,9 +4,9 @@
 //
 // usage: bench_profile_commands    (needs an X display: the main window is real)
 
+#include "commands/tesk.h"
 #include "tests/support/browser_scope.h"
 #include "tests/support/program_scope.h"
-#include "commands/tesk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,8 +36,9 @@ QByteArray makeProfile(int bytes)
 {
     QByteArray xml = "<profile>\n";
     for (int i = 0; xml.size() < bytes; ++i)
-        xml += "\t<mode index=\"" + QByteArray::number(i) + "\" dpi=\"800\" rate=\"1000\" colour=\"#00aaff\">"
-               "<key id=\"1\" code=\"0x01,0x02,%,%\"/><key id=\"2\" code=\"0x03\"/></mode>\n";
+        xml += "\t<mode index=\"" + QByteArray::number(i)
+               + "\" dpi=\"800\" rate=\"1000\" colour=\"#00aaff\">"
+                 "<key id=\"1\" code=\"0x01,0x02,%,%\"/><key id=\"2\" code=\"0x03\"/></mode>\n";
     return xml + "</profile>\n";
 }
 
@@ -88,15 +89,18 @@ int main(int argc, char** argv)
             StringWriter w;
             doc.save(w, "\t");
         });
-        const QJsonObject query{{"funcname", "queryProfile"}, {"filePath", name},
-                                {"xpath", "//mode[@index='5']"}};
-        const QJsonObject modify{{"funcname", "modifyProfile"}, {"filePath", name},
-                                 {"xpath", "//mode[@index='5']"}, {"attribute", "dpi"},
+        const QJsonObject query{
+            {"funcname", "queryProfile"}, {"filePath", name}, {"xpath", "//mode[@index='5']"}};
+        const QJsonObject modify{{"funcname", "modifyProfile"},
+                                 {"filePath", name},
+                                 {"xpath", "//mode[@index='5']"},
+                                 {"attribute", "dpi"},
                                  {"attributeValue", "1600"}};
         call(query);  // first use reads the file
         const double q = medianMicros(runs, [&] { call(query); });
         const double m = medianMicros(runs, [&] { call(modify); });
-        std::printf("%-8d %12.0f %12.0f %12.0f %8.2f %8.2f\n", size, floor, q, m, q / floor, m / floor);
+        std::printf("%-8d %12.0f %12.0f %12.0f %8.2f %8.2f\n", size, floor, q, m, q / floor,
+                    m / floor);
     }
     return 0;
 }

@@ -16,7 +16,8 @@ void prepareBrowserBenchmark()
 RoundTripFolder::RoundTripFolder()
 {
     copyFolder(QStringLiteral(TESK_BENCH_PAGES), file(QStringLiteral("view")));
-    QFile::rename(file(QStringLiteral("view/roundtrip.html")), file(QStringLiteral("view/index.html")));
+    QFile::rename(file(QStringLiteral("view/roundtrip.html")),
+                  file(QStringLiteral("view/index.html")));
 }
 
 RoundTripProgram::RoundTripProgram()

@@ -74,7 +74,8 @@ double downloaderRun(const QString& url)
     clock.start();
     thread.start();
     loop.exec();
-    QMetaObject::invokeMethod(downloader, [downloader] { delete downloader; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        downloader, [downloader] { delete downloader; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     return ms;
@@ -102,13 +103,15 @@ int main(int argc, char** argv)
     }
 
     QProcess service;
-    service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/update_service"),
+    service.start(QCoreApplication::applicationDirPath()
+                      + QStringLiteral("/../tools/update_service"),
                   {QStringLiteral("--packages"), dir.path() + QStringLiteral("/packages")});
     if (!service.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the update service did not start\n");
         return 1;
     }
-    const QString port = QString::fromLatin1(service.readLine()).section(QLatin1Char(' '), 2).trimmed();
+    const QString port =
+        QString::fromLatin1(service.readLine()).section(QLatin1Char(' '), 2).trimmed();
     const QString url = QStringLiteral("http://127.0.0.1:%1/packages/big.upd").arg(port);
 
     std::vector<double> plainMs, downloaderMs;
@@ -120,7 +123,8 @@ int main(int argc, char** argv)
     service.kill();
     service.waitForFinished();
     const double plain = median(plainMs), ours = median(downloaderMs);
-    std::printf("50 MB over loopback: downloader %.0f ms (%.0f MB/s), plain QNetworkAccessManager %.0f ms (%.0f MB/s); "
+    std::printf("50 MB over loopback: downloader %.0f ms (%.0f MB/s), plain QNetworkAccessManager "
+                "%.0f ms (%.0f MB/s); "
                 "throughput ratio %.2f\n",
                 ours, kSize / ours / 1e3, plain, kSize / plain / 1e3, plain / ours);
     return 0;

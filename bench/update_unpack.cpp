@@ -40,12 +40,15 @@ PackageFiles sampleFiles()
 
 void baseline(const QByteArray& package)
 {
-    volatile bool same = QCryptographicHash::hash(package.mid(148), QCryptographicHash::Sha1) == package.mid(128, 20);
+    volatile bool same = QCryptographicHash::hash(package.mid(148), QCryptographicHash::Sha1)
+                         == package.mid(128, 20);
     (void)same;
     const auto* len = reinterpret_cast<const uchar*>(package.constData() + 153);
-    const quint32 length = quint32(len[0]) | (quint32(len[1]) << 8) | (quint32(len[2]) << 16) | (quint32(len[3]) << 24);
+    const quint32 length = quint32(len[0]) | (quint32(len[1]) << 8) | (quint32(len[2]) << 16)
+                           | (quint32(len[3]) << 24);
     lzma_filter filters[] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const uint8_t*>(package.constData() + 148), 5);
+    lzma_properties_decode(&filters[0], nullptr,
+                           reinterpret_cast<const uint8_t*>(package.constData() + 148), 5);
     auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
     filters[0].id = LZMA_FILTER_LZMA1EXT;
     options->ext_flags = 0;
@@ -53,8 +56,9 @@ void baseline(const QByteArray& package)
     options->ext_size_high = 0;
     QByteArray out(int(length), Qt::Uninitialized);
     size_t inPos = 0, outPos = 0;
-    lzma_raw_buffer_decode(filters, nullptr, reinterpret_cast<const uint8_t*>(package.constData() + 157), &inPos,
-                           size_t(package.size() - 157), reinterpret_cast<uint8_t*>(out.data()), &outPos, out.size());
+    lzma_raw_buffer_decode(
+        filters, nullptr, reinterpret_cast<const uint8_t*>(package.constData() + 157), &inPos,
+        size_t(package.size() - 157), reinterpret_cast<uint8_t*>(out.data()), &outPos, out.size());
     free(options);
 }
 
@@ -102,7 +106,8 @@ int main(int argc, char** argv)
     }
     const double mb = package.size() / 1e6;
     const double unpack = median(unpackMs), base = median(baseMs);
-    std::printf("package %.1f MB, payload %d MiB: unpack %.0f ms (%.1f MB/s), LZMA + SHA-1 alone %.0f ms (%.1f MB/s); "
+    std::printf("package %.1f MB, payload %d MiB: unpack %.0f ms (%.1f MB/s), LZMA + SHA-1 alone "
+                "%.0f ms (%.1f MB/s); "
                 "throughput ratio %.2f\n",
                 mb, 26, unpack, mb / unpack * 1e3, base, mb / base * 1e3, base / unpack);
     return 0;

@@ -1,7 +1,7 @@
 #include "browser/browser_page.h"
 
-#include "app/base/program_paths.h"
 #include "app/base/logging.h"
+#include "app/base/program_paths.h"
 #include "browser/bridge_script.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
@@ -50,8 +50,8 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, Feature feature) {
                 const bool grant = feature == Geolocation;
-                setFeaturePermission(origin, feature, grant ? PermissionGrantedByUser
-                                                            : PermissionDeniedByUser);
+                setFeaturePermission(origin, feature,
+                                     grant ? PermissionGrantedByUser : PermissionDeniedByUser);
             });
     connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) {
         if (g_clientHandler && g_clientHandler->OnQuotaRequest(request.requestedSize()))

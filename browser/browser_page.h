@@ -41,8 +41,8 @@ private:
     const bool m_popup;
     QWebChannel* m_channel = nullptr;
     PageBridge* m_bridge = nullptr;
-    QUrl m_requestedUrl;     // the main frame's latest navigation
-    int m_navigations = 0;   // main-frame navigations asked for so far
+    QUrl m_requestedUrl;       // the main frame's latest navigation
+    int m_navigations = 0;     // main-frame navigations asked for so far
     int m_loadNavigation = 0;  // the navigation the running load belongs to
     bool m_showingErrorPage = false;
 };

@@ -40,8 +40,8 @@ int g_browserCount = 0;
 
 bool isStandardScheme(const QString& scheme)
 {
-    static const QStringList known{"file", "http", "https", "about", "data", "blob",
-                                   "qrc", "chrome", "ftp", "ws", "wss", "javascript"};
+    static const QStringList known{"file", "http",   "https", "about", "data", "blob",
+                                   "qrc",  "chrome", "ftp",   "ws",    "wss",  "javascript"};
     return known.contains(scheme);
 }
 
@@ -268,8 +268,8 @@ void ClientHandler::OnBeforeDownload(QWebEngineDownloadItem* download)
 void ClientHandler::sendEvent(const QString& name, const QVariantList& args)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, name, args] { sendEvent(name, args); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, name, args] { sendEvent(name, args); }, Qt::QueuedConnection);
         return;
     }
     if (BrowserPage* browser = GetBrowser())

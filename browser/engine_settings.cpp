@@ -10,7 +10,7 @@
 namespace {
 EngineSettings g_settings;
 bool g_started = false;
-}
+}  // namespace
 
 EngineSettings programEngineSettings()
 {

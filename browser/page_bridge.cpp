@@ -46,10 +46,13 @@ void QueryCallback::deliver(bool success, int code, const QString& text)
         return;
     }
     QPointer<PageBridge> guard(bridge);
-    QMetaObject::invokeMethod(bridge, [guard, id, persistent, success, code, text] {
-        if (guard)
-            guard->deliverAnswer(id, persistent, success, code, text);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        bridge,
+        [guard, id, persistent, success, code, text] {
+            if (guard)
+                guard->deliverAnswer(id, persistent, success, code, text);
+        },
+        Qt::QueuedConnection);
 }
 
 PageBridge::PageBridge(Trust trusted, Dispatch dispatch, QObject* parent)

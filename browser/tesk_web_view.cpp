@@ -30,12 +30,8 @@ void TeskWebView::load(const QUrl& url)
 {
     m_url = url;
     switch (m_state) {
-    case NoBrowser:
-        createBrowser(size());
-        break;
-    case Creating:
-        m_loadPending = true;
-        break;
+    case NoBrowser: createBrowser(size()); break;
+    case Creating: m_loadPending = true; break;
     case Created:
         if (!m_url.isEmpty())
             if (BrowserPage* browser = currentBrowser())
@@ -92,12 +88,8 @@ void TeskWebView::customEvent(QEvent* event)
 void TeskWebView::resizeEvent(QResizeEvent* event)
 {
     switch (m_state) {
-    case NoBrowser:
-        createBrowser(event->size());
-        break;
-    case Creating:
-        m_resizePending = true;
-        break;
+    case NoBrowser: createBrowser(event->size()); break;
+    case Creating: m_resizePending = true; break;
     case Created:
         if (m_view)
             m_view->resize(event->size());

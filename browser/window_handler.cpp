@@ -76,12 +76,13 @@ bool Handler::OnQuery(BrowserPage* browser, const QString& request, bool persist
     if (text == R"({"funcname":"minisizeWindow"})") {
         if (g_clientHandler && g_clientHandler->flushPendingDocuments) {
             // The document cache belongs to the main thread.
-            QMetaObject::invokeMethod(g_clientHandler,
-                                      [] {
-                                          if (g_clientHandler->flushPendingDocuments)
-                                              g_clientHandler->flushPendingDocuments();
-                                      },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                g_clientHandler,
+                [] {
+                    if (g_clientHandler->flushPendingDocuments)
+                        g_clientHandler->flushPendingDocuments();
+                },
+                Qt::QueuedConnection);
         }
         if (QWidget* window = hostWindow()) {
             WindowPlacement& placement = platform::windowPlacement();

@@ -10,20 +10,16 @@ QString readText(const QVariantMap& params, const QString& key)
 {
     const QVariant v = params.value(key);
     switch (v.userType()) {
-    case QMetaType::QString:
-        return v.toString();
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::QString: return v.toString();
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(v.toLongLong());
-    default:
-        return QString();
+    case QMetaType::ULongLong: return QString::number(v.toLongLong());
+    default: return QString();
     }
 }
 
@@ -31,8 +27,7 @@ int readInteger(const QVariantMap& params, const QString& key)
 {
     const QVariant v = params.value(key);
     switch (v.userType()) {
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
     case QMetaType::QString: {
         bool ok = false;
         const int n = v.toString().trimmed().toInt(&ok, 10);
@@ -51,8 +46,7 @@ int readInteger(const QVariantMap& params, const QString& key)
             return INT_MIN;
         return int(d);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -2,8 +2,8 @@
 
 const QVector<CommandEntry>& commandRegistry()
 {
-    static const QVector<CommandEntry> registry
-        = deviceCommandEntries() + profileCommandEntries() + settingsCommandEntries();
+    static const QVector<CommandEntry> registry =
+        deviceCommandEntries() + profileCommandEntries() + settingsCommandEntries();
     return registry;
 }
 

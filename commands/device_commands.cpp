@@ -1,9 +1,9 @@
 #include "commands/device_commands.h"
 
 #include "app/base/client_configuration.h"
-#include "commands/command_registry.h"
 #include "commands/argument_readings.h"
 #include "commands/byte_text.h"
+#include "commands/command_registry.h"
 #include "device/devices_handler.h"
 
 #include <QJsonArray>
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kTransferSize = 2048;
 using Buffer = std::array<uint8_t, kTransferSize>;
-
 
 bool allZero(const Buffer& b)
 {
@@ -59,8 +58,8 @@ void fillProduct(QJsonObject& o, const pugi::xml_node& root, const QString& devi
     }
     pugi::xml_node product;
     for (pugi::xml_node child : device.children()) {
-        if (child.type() == pugi::node_element && QString::fromUtf8(child.attribute("name").value())
-                                                      == QStringLiteral("产品信息")) {
+        if (child.type() == pugi::node_element
+            && QString::fromUtf8(child.attribute("name").value()) == QStringLiteral("产品信息")) {
             product = child;
             break;
         }
@@ -76,7 +75,6 @@ void fail(const CallbackPtr& cb, const QString& funcname, const char* text)
 
 }  // namespace
 
-
 QString deviceListJson(const DeviceListBlock& block, const QString& confText)
 {
     QJsonArray list;
@@ -84,8 +82,9 @@ QString deviceListJson(const DeviceListBlock& block, const QString& confText)
     bool parsed = false;
     for (int i = 0; i < block.count(); ++i) {
         const DeviceInfo d = block.record(i);
-        QJsonObject o{{"DeviceID", d.deviceId}, {"Version", d.version}, {"SN", d.sn},
-                      {"MASK", d.mask}, {"DevicePath", d.devicePath}, {"HardwareID", d.hardwareId}};
+        QJsonObject o{
+            {"DeviceID", d.deviceId}, {"Version", d.version},       {"SN", d.sn},
+            {"MASK", d.mask},         {"DevicePath", d.devicePath}, {"HardwareID", d.hardwareId}};
         if (!parsed) {
             const QByteArray utf8 = confText.toUtf8();
             if (!doc.load_buffer(utf8.constData(), size_t(utf8.size())))
@@ -103,7 +102,8 @@ namespace {
 void getDevicesList(devices_handler* h, const CallbackPtr& cb)
 {
     const DeviceListBlock block = h ? h->listDevices() : DeviceListBlock();
-    const QString json = deviceListJson(block, block.count() > 0 ? clientConfiguration().clientConfText() : QString());
+    const QString json = deviceListJson(
+        block, block.count() > 0 ? clientConfiguration().clientConfText() : QString());
     if (json.isNull())
         cb->Failure(0, QStringLiteral("queryProfile load xml file failed!"));
     else
@@ -132,7 +132,8 @@ void writeDevicesProp(devices_handler* h, const QVariantMap& p, const CallbackPt
     if (sizeFits(size) && readWriteData(p, size, buffer) && h && h->hxWriteProp) {
         const std::u16string id = libraryText(readText(p, QStringLiteral("HardwareID")));
         written = h->hxWriteProp(id.c_str(), u"", kDeviceContext, buffer.data(), size,
-                                 readInteger(p, QStringLiteral("PARAMID"))) == 0;
+                                 readInteger(p, QStringLiteral("PARAMID")))
+                  == 0;
     }
     if (written)
         cb->Success(QStringLiteral("writeDevicesProp success!"));
@@ -242,12 +243,15 @@ QVector<CommandEntry> deviceCommandEntries()
     return {
         {"getDevicesList", {}, &listDevices},
         {"readDevicesProp", device + QStringList{"PARAMID"}, &withDevices<readDevicesProp>},
-        {"writeDevicesProp", device + QStringList{"PARAMID", "PARAMDATA"}, &withDevices<writeDevicesProp>},
+        {"writeDevicesProp", device + QStringList{"PARAMID", "PARAMDATA"},
+         &withDevices<writeDevicesProp>},
         {"readByAddr", device + QStringList{"PARAMADDRESS"}, &withDevices<readByAddr>},
-        {"writeByAddr", device + QStringList{"PARAMADDRESS", "PARAMDATA"}, &withDevices<writeByAddr>},
+        {"writeByAddr", device + QStringList{"PARAMADDRESS", "PARAMDATA"},
+         &withDevices<writeByAddr>},
         {"notifyDevice", {"HardwareID", "NotifyType", "NotifyData"}, &withDevices<notifyDevice>},
         {"isPropEmpty", device + QStringList{"PARAMADDRESS"}, &withDevices<isPropEmpty>},
         {"cleanMacroByAddr", device + QStringList{"PARAMADDRESS"}, &withDevices<cleanMacroByAddr>},
-        {"writeMacroByAddr", device + QStringList{"PARAMADDRESS", "PARAMDATA"}, &withDevices<writeMacroByAddr>},
+        {"writeMacroByAddr", device + QStringList{"PARAMADDRESS", "PARAMDATA"},
+         &withDevices<writeMacroByAddr>},
     };
 }

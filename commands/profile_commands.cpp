@@ -2,9 +2,9 @@
 
 #include "app/base/program_paths.h"
 #include "commands/argument_readings.h"
-#include "commands/profile_file.h"
 #include "commands/command_registry.h"
 #include "commands/pending_documents.h"
+#include "commands/profile_file.h"
 #include "commands/tesk.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
@@ -259,7 +259,8 @@ void modifyAddProfile(PendingDocuments& docs, const QVariantMap& p, const Callba
     if (element.isEmpty())
         return cb->Failure(0, fail);
     const QStringList names = text(p, "attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const QStringList values = text(p, "attributeValue").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList values =
+        text(p, "attributeValue").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
@@ -375,7 +376,8 @@ void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& 
 {
     pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, programPath(text(p, "srcFilePath")), doc, QStringLiteral("saveXmlAs load xml file failed!"), cb))
+    if (!load(docs, programPath(text(p, "srcFilePath")), doc,
+              QStringLiteral("saveXmlAs load xml file failed!"), cb))
         return;
     const pugi::xml_node node = selectFirst(doc, text(p, "xpath"), &ok);
     if (!ok)
@@ -412,15 +414,22 @@ QVector<CommandEntry> profileCommandEntries()
         {"nodeCounterProfile", {"filePath", "xpath"}, &withDocuments<nodeCounterProfile>},
         // Every profile change resets the double-click time first, even one
         // that goes no further for a missing member.
-        {"modifyProfile", {"filePath", "xpath", "attribute", "attributeValue"},
-         &withDocuments<modifyProfile>, &resetProfileDoubleClickTime},
-        {"modifyProfileEx", {"filePath", "xpath", "subTreeString"}, &withDocuments<modifyProfileEx>},
+        {"modifyProfile",
+         {"filePath", "xpath", "attribute", "attributeValue"},
+         &withDocuments<modifyProfile>,
+         &resetProfileDoubleClickTime},
+        {"modifyProfileEx",
+         {"filePath", "xpath", "subTreeString"},
+         &withDocuments<modifyProfileEx>},
         {"modifyRemoveProfile", {"filePath", "xpath"}, &withDocuments<modifyRemoveProfile>},
-        {"modifyAddProfile", {"filePath", "xpath", "attribute", "attributeValue"},
+        {"modifyAddProfile",
+         {"filePath", "xpath", "attribute", "attributeValue"},
          &withDocuments<modifyAddProfile>},
-        {"modifyReplaceProfile", {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
+        {"modifyReplaceProfile",
+         {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
          &withDocuments<modifyReplaceProfile>},
-        {"modifyReplaceProfileEx", {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
+        {"modifyReplaceProfileEx",
+         {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
          &withDocuments<modifyReplaceProfileEx>},
         {"resetProfile", {"srcFilePath", "desFilePath"}, &withDocuments<resetProfile>},
         {"queryHexByte", {"filePath", "xpath", "args"}, &withDocuments<queryHexByte>},

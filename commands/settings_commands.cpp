@@ -53,7 +53,8 @@ void getConf(tesk& window, const QVariantMap&, const CallbackPtr& callback)
 {
     const ConfMap& conf = clientConfiguration().clientConf();
     if (conf.isEmpty())
-        callback->Failure(0, QStringLiteral("cant find conf.xml"));  // a later answer is not delivered
+        callback->Failure(0,
+                          QStringLiteral("cant find conf.xml"));  // a later answer is not delivered
     QJsonObject object;
     for (auto it = conf.cbegin(); it != conf.cend(); ++it) {
         QString value = it.value();
@@ -63,7 +64,8 @@ void getConf(tesk& window, const QVariantMap&, const CallbackPtr& callback)
             value += QLatin1Char(',') + flag(window.testShortcutBound);
         object.insert(it.key(), value);
     }
-    callback->Success(QString::fromUtf8(QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Compact)));
+    callback->Success(
+        QString::fromUtf8(QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Compact)));
 }
 
 void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callback)
@@ -73,13 +75,16 @@ void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callbac
     if (key == QLatin1String("autoStart"))
         platform::autostart().setEnabled(value == QLatin1String("true"), programFile());
     if (key == QLatin1String("showConf") && window.confShortcut())
-        window.confShortcutBound = window.confShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+        window.confShortcutBound =
+            window.confShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
     if (key == QLatin1String("testTool") && window.testShortcut())
-        window.testShortcutBound = window.testShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+        window.testShortcutBound =
+            window.testShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
 
     ClientConfiguration& conf = clientConfiguration();
     if (!conf.setValue(key, value))
-        callback->Failure(0, QStringLiteral("can't find conf name"));  // a later answer is not delivered
+        callback->Failure(
+            0, QStringLiteral("can't find conf name"));  // a later answer is not delivered
     // A document that does not parse keeps the file as it is; a file that
     // cannot be replaced keeps the change in memory for the next write.
     if (conf.writeAttribute(key, value) == ClientConfiguration::WriteResult::NotParsed)
@@ -131,7 +136,8 @@ void modifyMouseSpeed(tesk&, const QVariantMap& params, const CallbackPtr& callb
 
 void modifyMouseScrollLines(tesk&, const QVariantMap& params, const CallbackPtr& callback)
 {
-    if (platform::mouseSettings().setWheelScrollLines(readInteger(params, QStringLiteral("linenum"))))
+    if (platform::mouseSettings().setWheelScrollLines(
+            readInteger(params, QStringLiteral("linenum"))))
         callback->Success(QStringLiteral("modifyMouseScrollLines success"));
     else
         callback->Failure(0, QStringLiteral("modifyMouseScrollLines failed"));
@@ -165,16 +171,16 @@ void stopRecord(tesk&, const QVariantMap&, const CallbackPtr& callback)
 
 void saveFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path = QFileDialog::getSaveFileName(&window, QStringLiteral("SaveFileDialog"),
-                                                      documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    const QString path = QFileDialog::getSaveFileName(
+        &window, QStringLiteral("SaveFileDialog"), documentsFolder(), QStringLiteral("pfd(*.pfd)"));
     if (!path.isEmpty())
         callback->Success(path);
 }
 
 void openFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path = QFileDialog::getOpenFileName(&window, QStringLiteral("OpenFileDialog"),
-                                                      documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    const QString path = QFileDialog::getOpenFileName(
+        &window, QStringLiteral("OpenFileDialog"), documentsFolder(), QStringLiteral("pfd(*.pfd)"));
     if (!path.isEmpty())
         callback->Success(path);
 }

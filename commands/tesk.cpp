@@ -126,7 +126,8 @@ void tesk::setupTray()
     // still reached through a second start of the program.
     m_tray = new SystemTray(this);
     m_tray->show();
-    connect(m_tray, &QSystemTrayIcon::activated, this, &tesk::onSystemtrayActive, Qt::UniqueConnection);
+    connect(m_tray, &QSystemTrayIcon::activated, this, &tesk::onSystemtrayActive,
+            Qt::UniqueConnection);
     connect(m_tray, &SystemTray::showWidget, this, &tesk::onshowWidget);
     connect(m_tray, &SystemTray::closeApp, this, &tesk::oncloseApp);
 }
@@ -211,8 +212,7 @@ void tesk::onSystemtrayActive(QSystemTrayIcon::ActivationReason reason)
         if (m_tray)
             m_tray->setLanguage(clientConfiguration().value(QStringLiteral("language")));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -227,7 +227,7 @@ void tesk::quitApp()
     flushPendingDocuments();
 }
 
-void tesk::finishLoading(bool) {}
+void tesk::finishLoading(bool) { }
 
 void tesk::reload_currentPage()
 {
@@ -260,7 +260,7 @@ void tesk::showMouseConf()
     m_popup->show();
 }
 
-void tesk::showDebug() {}
+void tesk::showDebug() { }
 
 void tesk::closeEvent(QCloseEvent* event)
 {

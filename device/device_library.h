@@ -17,12 +17,12 @@ typedef int (*HxDevicesFn)(DeviceFilter filter, void* block, int size);
 typedef int (*HxOnDeviceEventFn)(const DeviceEventCallback* holder);
 typedef int (*HxOnDeviceDataFn)(const char16_t* id, const char16_t* path, int context,
                                 const DeviceDataCallback* holder);
-typedef int (*HxReadFn)(const char16_t* id, const char16_t* path, int context,
-                        uint8_t* buffer, int size, int where);
-typedef int (*HxWriteFn)(const char16_t* id, const char16_t* path, int context,
-                         const uint8_t* data, int size, int where);
-typedef int (*HxNotifyFn)(const char16_t* id, const char16_t* path, int context,
-                          uint32_t value, uint8_t* scratch, int reserved);
+typedef int (*HxReadFn)(const char16_t* id, const char16_t* path, int context, uint8_t* buffer,
+                        int size, int where);
+typedef int (*HxWriteFn)(const char16_t* id, const char16_t* path, int context, const uint8_t* data,
+                         int size, int where);
+typedef int (*HxNotifyFn)(const char16_t* id, const char16_t* path, int context, uint32_t value,
+                          uint8_t* scratch, int reserved);
 // Entries held for firmware updates and diagnostics; never called.
 typedef int (*HxHeldFn)();
 }

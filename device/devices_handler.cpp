@@ -29,7 +29,8 @@ devices_handler::devices_handler(QObject* parent, const QString& libraryPath)
     : QObject(parent)
 {
     currentHandler = this;
-    library.setFileName(libraryPath.isEmpty() ? exeDir() + QStringLiteral("libhx.so") : libraryPath);
+    library.setFileName(libraryPath.isEmpty() ? exeDir() + QStringLiteral("libhx.so")
+                                              : libraryPath);
     if (!library.load())
         return;
     resolve(library, hxDeviceExist, "hxDeviceExist");

@@ -6,7 +6,7 @@ class MouseSettings
 public:
     virtual ~MouseSettings() = default;
 
-    virtual bool setPointerSpeed(int speed) = 0;          // 1..20
+    virtual bool setPointerSpeed(int speed) = 0;  // 1..20
     virtual bool setWheelScrollLines(int lines) = 0;
     virtual bool setDoubleClickTime(int milliseconds) = 0;
 };

@@ -12,8 +12,8 @@ public:
     // Starts `program` detached in `workingDirectory` (empty: the current
     // one); with `elevated`, asks the desktop for administrator rights first
     // where it can.
-    virtual bool startProgram(const QString& program, const QStringList& arguments,
-                              bool elevated, const QString& workingDirectory = QString()) = 0;
+    virtual bool startProgram(const QString& program, const QStringList& arguments, bool elevated,
+                              const QString& workingDirectory = QString()) = 0;
     // Opens an address or a file with the desktop's handler for it.
     virtual bool openWithDesktop(const QString& urlOrPath) = 0;
 };

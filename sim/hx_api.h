@@ -22,16 +22,16 @@ HX_EXPORT int hxDevices(HxDeviceFilter filter, uint8_t* block, int size);
 HX_EXPORT int hxOnDeviceEvent(const HxDeviceEventCallback* holder);
 HX_EXPORT int hxonDeviceData(const char16_t* id, const char16_t* path, int context,
                              const HxDeviceDataCallback* holder);
-HX_EXPORT int hxReadProp(const char16_t* id, const char16_t* path, int context,
-                         uint8_t* buffer, int size, int propertyId);
+HX_EXPORT int hxReadProp(const char16_t* id, const char16_t* path, int context, uint8_t* buffer,
+                         int size, int propertyId);
 HX_EXPORT int hxWriteProp(const char16_t* id, const char16_t* path, int context,
                           const uint8_t* data, int size, int propertyId);
-HX_EXPORT int hxRead(const char16_t* id, const char16_t* path, int context,
-                     uint8_t* buffer, int size, int address);
-HX_EXPORT int hxWrite(const char16_t* id, const char16_t* path, int context,
-                      const uint8_t* data, int size, int address);
-HX_EXPORT int hxNotify(const char16_t* id, const char16_t* path, int context,
-                       uint32_t value, uint8_t* scratch, int reserved);
+HX_EXPORT int hxRead(const char16_t* id, const char16_t* path, int context, uint8_t* buffer,
+                     int size, int address);
+HX_EXPORT int hxWrite(const char16_t* id, const char16_t* path, int context, const uint8_t* data,
+                      int size, int address);
+HX_EXPORT int hxNotify(const char16_t* id, const char16_t* path, int context, uint32_t value,
+                       uint8_t* scratch, int reserved);
 
 // Firmware and diagnostics entries. They exist so a client finds every name;
 // the simulated mouse has no firmware to update and answers "not supported".

@@ -34,7 +34,8 @@ int hxOnDeviceEvent(const HxDeviceEventCallback* holder)
 }
 
 #ifndef HX_WITHOUT_DEVICE_DATA
-int hxonDeviceData(const char16_t* id, const char16_t*, int context, const HxDeviceDataCallback* holder)
+int hxonDeviceData(const char16_t* id, const char16_t*, int context,
+                   const HxDeviceDataCallback* holder)
 {
     if (!contextOk(context) || !holder)
         return hxsim::kBadValue;
@@ -42,14 +43,16 @@ int hxonDeviceData(const char16_t* id, const char16_t*, int context, const HxDev
 }
 #endif
 
-int hxReadProp(const char16_t* id, const char16_t*, int context, uint8_t* buffer, int size, int property)
+int hxReadProp(const char16_t* id, const char16_t*, int context, uint8_t* buffer, int size,
+               int property)
 {
     if (!contextOk(context) || !buffer)
         return hxsim::kBadValue;
     return Simulator::instance().readProperty(hxsim::utf8FromUtf16(id), buffer, size, property);
 }
 
-int hxWriteProp(const char16_t* id, const char16_t*, int context, const uint8_t* data, int size, int property)
+int hxWriteProp(const char16_t* id, const char16_t*, int context, const uint8_t* data, int size,
+                int property)
 {
     if (!contextOk(context) || !data)
         return hxsim::kBadValue;
@@ -63,28 +66,60 @@ int hxRead(const char16_t* id, const char16_t*, int context, uint8_t* buffer, in
     return Simulator::instance().read(hxsim::utf8FromUtf16(id), buffer, size, address);
 }
 
-int hxWrite(const char16_t* id, const char16_t*, int context, const uint8_t* data, int size, int address)
+int hxWrite(const char16_t* id, const char16_t*, int context, const uint8_t* data, int size,
+            int address)
 {
     if (!contextOk(context) || !data)
         return hxsim::kBadValue;
     return Simulator::instance().write(hxsim::utf8FromUtf16(id), data, size, address);
 }
 
-int hxNotify(const char16_t* id, const char16_t*, int context, uint32_t value, uint8_t* scratch, int)
+int hxNotify(const char16_t* id, const char16_t*, int context, uint32_t value, uint8_t* scratch,
+             int)
 {
     if (!contextOk(context))
         return hxsim::kBadValue;
     return Simulator::instance().notify(hxsim::utf8FromUtf16(id), value, scratch);
 }
 
-int hxDeviceExist(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxAsk(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxReset(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxScriptOut(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxIDWrite(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxRebootRom(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxFinishUpdateRom(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxCheckRom(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxBornRom(const char16_t*, const char16_t*, int) { return kNotSupported; }
-int hxEraseRom(const char16_t*, const char16_t*, int) { return kNotSupported; }
+int hxDeviceExist(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxAsk(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxReset(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxScriptOut(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxIDWrite(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxRebootRom(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxFinishUpdateRom(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxCheckRom(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxBornRom(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
+int hxEraseRom(const char16_t*, const char16_t*, int)
+{
+    return kNotSupported;
+}
 }

@@ -53,11 +53,22 @@ std::u16string utf16FromUtf8(const std::string& s)
         const unsigned char c = s[i];
         uint32_t cp;
         int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c >> 5) == 6) { cp = c & 0x1f; extra = 1; }
-        else if ((c >> 4) == 14) { cp = c & 0x0f; extra = 2; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; extra = 3; }
-        else { cp = 0xfffd; extra = 0; }
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1f;
+            extra = 1;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0f;
+            extra = 2;
+        } else if ((c >> 3) == 30) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            cp = 0xfffd;
+            extra = 0;
+        }
         ++i;
         for (int k = 0; k < extra; ++k, ++i) {
             if (i >= s.size() || (uint8_t(s[i]) >> 6) != 2) {

@@ -33,8 +33,7 @@ std::vector<uint8_t> dpiStages(const std::vector<DpiStage>& stages, int active)
 bool validProperty(int id, const std::vector<uint8_t>& p)
 {
     switch (id) {
-    case kPropActiveMode:
-        return p[0] < kModeCount;
+    case kPropActiveMode: return p[0] < kModeCount;
     case kPropDpiStages: {
         const int count = p[0];
         if (count < 1 || count > kMaxDpiStages || p[1] >= count)
@@ -46,17 +45,14 @@ bool validProperty(int id, const std::vector<uint8_t>& p)
         }
         return true;
     }
-    case kPropReportRate:
-        return p[0] >= 1 && p[0] <= 4;
-    case kPropLiftOff:
-        return p[0] == 1 || p[0] == 2;
+    case kPropReportRate: return p[0] >= 1 && p[0] <= 4;
+    case kPropLiftOff: return p[0] == 1 || p[0] == 2;
     case kPropButtonMap:
         for (int i = 0; i < kButtonCount; ++i)
             if (p[i * 4] > 5)
                 return false;
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -87,14 +83,15 @@ Mouse factoryMouse(const DeviceIdentity& identity)
     // version 1.2.0, 8 buttons, 8 DPI stages, 26000 DPI at most (in hundreds)
     m.properties[kPropFirmwareInfo] = {1, 2, 0, kButtonCount, kMaxDpiStages, 0x04, 0x01, 0};
     m.properties[kPropActiveMode] = {0};
-    m.properties[kPropDpiStages] = dpiStages(
-        {{800, 0xff, 0x00, 0x00}, {1600, 0x00, 0xff, 0x00}, {3200, 0x00, 0x00, 0xff},
-         {6400, 0xff, 0xff, 0x00}},
-        1);
+    m.properties[kPropDpiStages] = dpiStages({{800, 0xff, 0x00, 0x00},
+                                              {1600, 0x00, 0xff, 0x00},
+                                              {3200, 0x00, 0x00, 0xff},
+                                              {6400, 0xff, 0xff, 0x00}},
+                                             1);
     m.properties[kPropReportRate] = {4};
     m.properties[kPropLiftOff] = {1};
     // left, right, middle, back, forward, DPI up, DPI down, next mode
-    m.properties[kPropButtonMap] = {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0,
+    m.properties[kPropButtonMap] = {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4,    0, 0,
                                     1, 5, 0, 0, 3, 1, 0, 0, 3, 2, 0, 0, 4, 0xff, 0, 0};
     return m;
 }

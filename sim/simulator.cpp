@@ -238,8 +238,13 @@ void Simulator::periodicReports()
             const int16_t dx = int16_t(int((m_random >> 16) % 21) - 10);
             m_random = m_random * 1103515245u + 12345u;
             const int16_t dy = int16_t(int((m_random >> 16) % 21) - 10);
-            std::array<uint8_t, 8> r = {0x01, 0x00, uint8_t(dx & 0xff), uint8_t(uint16_t(dx) >> 8),
-                                        uint8_t(dy & 0xff), uint8_t(uint16_t(dy) >> 8), 0x00,
+            std::array<uint8_t, 8> r = {0x01,
+                                        0x00,
+                                        uint8_t(dx & 0xff),
+                                        uint8_t(uint16_t(dx) >> 8),
+                                        uint8_t(dy & 0xff),
+                                        uint8_t(uint16_t(dy) >> 8),
+                                        0x00,
                                         m.properties.at(kPropDpiStages)[1]};
             ++m_reportCounter;
             due.emplace_back(cb->second, r);
@@ -352,8 +357,8 @@ std::string Simulator::control(const std::string& line)
         if (!m)
             return "error no such device";
         const int status = command == "read"
-            ? readMemory(*m, int(where), buffer.data(), int(size))
-            : hxsim::readProperty(*m, int(where), buffer.data(), int(size));
+                               ? readMemory(*m, int(where), buffer.data(), int(size))
+                               : hxsim::readProperty(*m, int(where), buffer.data(), int(size));
         if (status != kOk)
             return "error status " + std::to_string(status);
         return size ? "ok " + hexBytes(buffer.data(), int(size)) : "ok";
@@ -362,8 +367,8 @@ std::string Simulator::control(const std::string& line)
         std::lock_guard<std::mutex> lock(m_lock);
         for (const Mouse& m : m_mice)
             if (m.identity.hardwareId == args[0])
-                return "ok " + std::to_string(m.notifyCount) + " " + std::to_string(m.lastNotifyType)
-                       + " " + std::to_string(m.lastNotifyData);
+                return "ok " + std::to_string(m.notifyCount) + " "
+                       + std::to_string(m.lastNotifyType) + " " + std::to_string(m.lastNotifyData);
         return "error no such device";
     }
     if (command == "reports" && args.size() == 1) {
@@ -428,7 +433,9 @@ void Simulator::serveControl(int listenFd)
                 nextReport = now + std::chrono::milliseconds(interval);
             }
             timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              nextReport - std::chrono::steady_clock::now()).count()) + 1;
+                              nextReport - std::chrono::steady_clock::now())
+                              .count())
+                      + 1;
         }
         std::vector<pollfd> fds;
         fds.push_back({m_wakePipe[0], POLLIN, 0});

@@ -24,7 +24,8 @@ QByteArray pairs(const QMap<QString, QString>& variables)
     for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
         if (!out.isEmpty())
             out += '&';
-        out += HttpRequestWorker::percentEncode(it.key()) + '=' + HttpRequestWorker::percentEncode(it.value());
+        out += HttpRequestWorker::percentEncode(it.key()) + '='
+               + HttpRequestWorker::percentEncode(it.value());
     }
     return out;
 }
@@ -36,7 +37,8 @@ HttpRequestWorker::HttpRequestWorker(QObject* parent)
 {
     qsrand(uint(QDateTime::currentDateTimeUtc().toSecsSinceEpoch()));
     m_manager = new QNetworkAccessManager(this);
-    connect(m_manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(on_manager_finished(QNetworkReply*)));
+    connect(m_manager, SIGNAL(finished(QNetworkReply*)), this,
+            SLOT(on_manager_finished(QNetworkReply*)));
 }
 
 HttpRequestWorker::~HttpRequestWorker()
@@ -92,12 +94,15 @@ QByteArray HttpRequestWorker::encodeHeaderAttribute(const QString& name, const Q
     return name.toUtf8() + "=\"" + plain + "\"; " + name.toUtf8() + "*=utf-8''" + encoded;
 }
 
-QByteArray HttpRequestWorker::buildBody(HttpRequestParams& p, const QByteArray& boundary, QByteArray* contentType)
+QByteArray HttpRequestWorker::buildBody(HttpRequestParams& p, const QByteArray& boundary,
+                                        QByteArray* contentType)
 {
     if (!p.files.isEmpty())
         p.layout = Multipart;
     else if (p.layout == Unset)
-        p.layout = (p.method == QLatin1String("GET") || p.method == QLatin1String("HEAD")) ? Query : FormUrlEncoded;
+        p.layout = (p.method == QLatin1String("GET") || p.method == QLatin1String("HEAD"))
+                       ? Query
+                       : FormUrlEncoded;
 
     contentType->clear();
     if (p.layout == Query) {
@@ -113,7 +118,8 @@ QByteArray HttpRequestWorker::buildBody(HttpRequestParams& p, const QByteArray& 
     QByteArray body;
     for (auto it = p.variables.cbegin(); it != p.variables.cend(); ++it) {
         body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; " + encodeHeaderAttribute(QStringLiteral("name"), it.key()) + "\r\n";
+        body += "Content-Disposition: form-data; "
+                + encodeHeaderAttribute(QStringLiteral("name"), it.key()) + "\r\n";
         body += "Content-Type: text/plain\r\n\r\n";
         body += it.value().toUtf8() + "\r\n";
     }
@@ -131,8 +137,9 @@ QByteArray HttpRequestWorker::buildBody(HttpRequestParams& p, const QByteArray& 
         if (file.uploadName.isEmpty())
             file.uploadName = QStringLiteral("file");
         body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; " + encodeHeaderAttribute(QStringLiteral("name"), file.fieldName)
-                + "; " + encodeHeaderAttribute(QStringLiteral("filename"), file.uploadName) + "\r\n";
+        body += "Content-Disposition: form-data; "
+                + encodeHeaderAttribute(QStringLiteral("name"), file.fieldName) + "; "
+                + encodeHeaderAttribute(QStringLiteral("filename"), file.uploadName) + "\r\n";
         if (!file.mimeType.isEmpty())
             body += "Content-Type: " + file.mimeType.toUtf8() + "\r\n";
         body += "Content-Transfer-Encoding: binary\r\n\r\n";
@@ -149,9 +156,10 @@ void HttpRequestWorker::execute(HttpRequestParams* params)
     errorType = QNetworkReply::NoError;
     errorString.clear();
 
-    const QByteArray boundary = "__-----------------------"
-                                + QByteArray::number(QDateTime::currentDateTimeUtc().toSecsSinceEpoch())
-                                + QByteArray::number(qrand());
+    const QByteArray boundary =
+        "__-----------------------"
+        + QByteArray::number(QDateTime::currentDateTimeUtc().toSecsSinceEpoch())
+        + QByteArray::number(qrand());
     QByteArray contentType;
     const QByteArray body = buildBody(*params, boundary, &contentType);
 

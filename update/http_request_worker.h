@@ -26,8 +26,10 @@ struct HttpUploadFile
 
 struct HttpRequestParams
 {
-    explicit HttpRequestParams(const QString& url = QString(), const QString& method = QStringLiteral("GET"))
-        : url(url), method(method)
+    explicit HttpRequestParams(const QString& url = QString(),
+                               const QString& method = QStringLiteral("GET"))
+        : url(url)
+        , method(method)
     {
     }
     QString url;
@@ -56,7 +58,8 @@ public:
     // it, name="plain"; name*=utf-8''encoded.
     static QByteArray encodeHeaderAttribute(const QString& name, const QString& value);
     // The request body and content type as execute builds them.
-    static QByteArray buildBody(HttpRequestParams& params, const QByteArray& boundary, QByteArray* contentType);
+    static QByteArray buildBody(HttpRequestParams& params, const QByteArray& boundary,
+                                QByteArray* contentType);
 
 signals:
     void on_execution_finished(HttpRequestWorker* worker);

@@ -1,8 +1,8 @@
 #include "update/ps_update_downloader.h"
 
 #include "app/base/logging.h"
-#include "update/update_cache.h"
 #include "update/package/update_package.h"
+#include "update/update_cache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +48,8 @@ void cleanFolder(const QString& folder, const QString& keep = QString())
 
 QString PsUpdateDownloader::outputFileName(const QString& url)
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/([^/\\?]+)(\\?|$)")).match(url);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("/([^/\\?]+)(\\?|$)")).match(url);
     if (m.hasMatch())
         return m.captured(1);
     return QStringLiteral("tupdate-%1").arg(std::rand());
@@ -65,7 +66,9 @@ PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, cons
     const QString kindFolder = updateCacheFolder(kind);
     const QString name = outputFileName(url);
     // A name that could leave the cache folder is replaced by a plain one.
-    const QString safeName = (name == QLatin1String(".") || name == QLatin1String("..")) ? QStringLiteral("tupdate-%1").arg(std::rand()) : name;
+    const QString safeName = (name == QLatin1String(".") || name == QLatin1String(".."))
+                                 ? QStringLiteral("tupdate-%1").arg(std::rand())
+                                 : name;
     m_output.setFileName(kindFolder + QLatin1Char('/') + safeName);
     cleanFolder(updateCacheFolder(QString()));
     cleanFolder(kindFolder, m_output.fileName());

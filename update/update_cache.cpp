@@ -1,7 +1,7 @@
 #include "update/update_cache.h"
 
-#include "app/base/program_paths.h"
 #include "app/base/logging.h"
+#include "app/base/program_paths.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 
@@ -52,8 +52,9 @@ bool prepareClientUpdate()
     if (!QFileInfo::exists(source))
         return true;
     // A package carries no file modes: the updater is made runnable here.
-    const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                        | QFile::ExeOther;
     const QString target = exeDir() + updaterName();
     const QFileInfo folder(exeDir());
     if (!folder.isWritable() || (QFileInfo::exists(target) && !QFileInfo(target).isWritable())) {
@@ -77,16 +78,20 @@ bool prepareClientUpdate()
 void launchUpdater()
 {
     const QString program = QDir::toNativeSeparators(
-        g_updaterNeedsElevation ? updateCacheFolder(QStringLiteral("client")) + QStringLiteral("/ready/") + updaterName()
+        g_updaterNeedsElevation ? updateCacheFolder(QStringLiteral("client"))
+                                      + QStringLiteral("/ready/") + updaterName()
                                 : exeDir() + updaterName());
     const QString workingDirectory = QDir::toNativeSeparators(exeDir());
-    LOG_INFO(QStringLiteral("Application Info: executing %1 %2").arg(exeDir() + updaterName(), QStringLiteral("-update")));
-    if (!platform::shell().startProgram(program, {QStringLiteral("-update")}, g_updaterNeedsElevation,
-                                        workingDirectory)) {
-        LOG_INFO(QStringLiteral("Application Error: failed to execute %1, working directory: '%2', result: %3")
+    LOG_INFO(QStringLiteral("Application Info: executing %1 %2")
+                 .arg(exeDir() + updaterName(), QStringLiteral("-update")));
+    if (!platform::shell().startProgram(program, {QStringLiteral("-update")},
+                                        g_updaterNeedsElevation, workingDirectory)) {
+        LOG_INFO(QStringLiteral(
+                     "Application Error: failed to execute %1, working directory: '%2', result: %3")
                      .arg(program, workingDirectory)
                      .arg(errno));
-        deleteFolderSilently(updateCacheFolder(QStringLiteral("client")) + QStringLiteral("/ready"));
+        deleteFolderSilently(updateCacheFolder(QStringLiteral("client"))
+                             + QStringLiteral("/ready"));
     }
 }
 
@@ -108,8 +113,8 @@ bool installHtmlPackage()
             cleanUpHtmlInstall(sourceRoot);
             return false;
         }
-        const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                        QDir::Name);
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo& entry : entries) {
             const QString relative = root.relativeFilePath(entry.absoluteFilePath());
             if (entry.isDir() && !entry.isSymLink()) {

@@ -30,7 +30,8 @@ void UpdateCheck::checkForUpdate(const QString& deviceId, const QString& firmwar
                                  const QString& clientVersion, bool isInteractive)
 {
     interactive = isInteractive;
-    HttpRequestParams params(webServiceBase() + QStringLiteral("/api/system/upgrade"), QStringLiteral("GET"));
+    HttpRequestParams params(webServiceBase() + QStringLiteral("/api/system/upgrade"),
+                             QStringLiteral("GET"));
     params.variables.insert(QStringLiteral("deviceid"), deviceId);
     params.variables.insert(QStringLiteral("test"), QStringLiteral("1"));
     params.variables.insert(QStringLiteral("fwversion"), firmwareVersion);
@@ -61,7 +62,8 @@ void UpdateCheck::handle_doCheckUpdate(HttpRequestWorker* worker)
 {
     QString result;
     if (worker->errorType != QNetworkReply::NoError) {
-        result = QStringLiteral("Error: ") + worker->errorString + QString::fromUtf8(worker->response);
+        result =
+            QStringLiteral("Error: ") + worker->errorString + QString::fromUtf8(worker->response);
     } else {
         result = QString::fromUtf8(worker->response);
         const QJsonDocument doc = QJsonDocument::fromJson(worker->response);

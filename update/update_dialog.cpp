@@ -71,7 +71,8 @@ updateDlg::updateDlg()
 
     QFrame* third = page(m_pages, "pageThird");
     label(third, "lb_logo", QString(), 156, 50);
-    m_install = label(third, "lb_install", QString::fromUtf8("Downloading package resources。。。"), 10, 195);
+    m_install = label(third, "lb_install", QString::fromUtf8("Downloading package resources。。。"),
+                      10, 195);
     m_install->setFixedWidth(580);
     m_install->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_progress = new QProgressBar(third);
@@ -145,11 +146,13 @@ void updateDlg::startDownload(const QString& kind, const QString& url)
     if (kind == QLatin1String("client")) {
         m_clientThread = thread;
         m_clientDownloader = downloader;
-        connect(downloader, &PsUpdateDownloader::unpressFinished, this, &updateDlg::on_clientPackageDownLoadFinished);
+        connect(downloader, &PsUpdateDownloader::unpressFinished, this,
+                &updateDlg::on_clientPackageDownLoadFinished);
     } else {
         m_htmlThread = thread;
         m_htmlDownloader = downloader;
-        connect(downloader, &PsUpdateDownloader::unpressFinished, this, &updateDlg::on_htmlPackageDownLoadFinished);
+        connect(downloader, &PsUpdateDownloader::unpressFinished, this,
+                &updateDlg::on_htmlPackageDownLoadFinished);
     }
     connect(downloader, &PsUpdateDownloader::downLoadFailed, this, &updateDlg::on_downLoadFaild);
     thread->start(QThread::InheritPriority);

@@ -57,11 +57,16 @@ Level minimumLevel()
 Level levelFromName(const QString& name, Level fallback)
 {
     const QString n = name.trimmed().toLower();
-    if (n == QLatin1String("verbose")) return Level::Verbose;
-    if (n == QLatin1String("debug")) return Level::Debug;
-    if (n == QLatin1String("info")) return Level::Info;
-    if (n == QLatin1String("warning")) return Level::Warning;
-    if (n == QLatin1String("error")) return Level::Error;
+    if (n == QLatin1String("verbose"))
+        return Level::Verbose;
+    if (n == QLatin1String("debug"))
+        return Level::Debug;
+    if (n == QLatin1String("info"))
+        return Level::Info;
+    if (n == QLatin1String("warning"))
+        return Level::Warning;
+    if (n == QLatin1String("error"))
+        return Level::Error;
     return fallback;
 }
 
@@ -96,7 +101,8 @@ void write(Level level, const char* file, int line, const QString& text)
         if (!g_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return;  // tried again with the next line
     }
-    if (!g_file->isOpen() && !g_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!g_file->isOpen()
+        && !g_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
     g_file->write(out);
 }

@@ -22,10 +22,10 @@ void write(Level level, const char* file, int line, const QString& text);
 
 }  // namespace logging
 
-#define TESK_LOG(level, text)                                                   \
-    do {                                                                        \
-        if (logging::enabled(level))                                            \
-            logging::write(level, __FILE__, __LINE__, text);                    \
+#define TESK_LOG(level, text)                                                                      \
+    do {                                                                                           \
+        if (logging::enabled(level))                                                               \
+            logging::write(level, __FILE__, __LINE__, text);                                       \
     } while (0)
 #define LOG_INFO(text) TESK_LOG(logging::Level::Info, text)
 #define LOG_DEBUG(text) TESK_LOG(logging::Level::Debug, text)

@@ -13,8 +13,7 @@ public:
     virtual ~PageEventSink() = default;
     virtual void devicesChanged(int code) = 0;
     virtual void macroItem(const QString& kind, const QString& value, const QString& keyCode,
-                           const QString& extended)
-        = 0;
+                           const QString& extended) = 0;
     virtual void currentPropChanged(int propIndex, int proMode) = 0;
     virtual void navStateChanged(bool canGoBack, bool canGoForward) = 0;
     virtual void onDeviceData(const QString& hex) = 0;

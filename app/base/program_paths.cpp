@@ -6,7 +6,8 @@
 
 QString exeDir()
 {
-    return g_exeDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : g_exeDir;
+    return g_exeDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                              : g_exeDir;
 }
 
 QString baseDir()
@@ -27,5 +28,6 @@ QString programFolder()
 
 QString programPath(const QString& relative)
 {
-    return relative.startsWith(QLatin1Char('/')) ? programFolder() + relative : baseDir() + relative;
+    return relative.startsWith(QLatin1Char('/')) ? programFolder() + relative
+                                                 : baseDir() + relative;
 }

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
-#include <time.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -59,7 +59,9 @@ void makeGuid(char* out)
     unsigned char b[16] = {};
     if (::syscall(SYS_getrandom, b, sizeof b, 0) != long(sizeof b)) {
         // No random source: the time and the process make it unique enough.
-        struct timespec ts {};
+        struct timespec ts
+        {
+        };
         ::clock_gettime(CLOCK_REALTIME, &ts);
         std::memcpy(b, &ts, sizeof ts < 16 ? sizeof ts : 16);
         const pid_t pid = ::getpid();
@@ -152,7 +154,8 @@ void onCrash(int signal, siginfo_t* info, void* context)
         char id[40];
         makeGuid(id);
         char* p = g_dumpPath;
-        for (const char* s : {static_cast<const char*>(g_dumpFolder), "/", static_cast<const char*>(id), ".dmp"}) {
+        for (const char* s :
+             {static_cast<const char*>(g_dumpFolder), "/", static_cast<const char*>(id), ".dmp"}) {
             const size_t n = std::strlen(s);
             std::memcpy(p, s, n);
             p += n;
@@ -168,7 +171,9 @@ void onCrash(int signal, siginfo_t* info, void* context)
     }
     // Die of the original signal: default action, then the fault again
     // (returning re-runs the faulting instruction) or the signal raised anew.
-    struct sigaction dfl {};
+    struct sigaction dfl
+    {
+    };
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(signal, &dfl, nullptr);
@@ -194,11 +199,13 @@ bool installCrashHandler(const char* dumpFolder, const char* reporterPath)
     }
     // The handler must run even when the stack itself overflowed.
     static char* altStack = static_cast<char*>(std::malloc(256 * 1024));
-    stack_t ss {};
+    stack_t ss{};
     ss.ss_sp = altStack;
     ss.ss_size = 256 * 1024;
     ::sigaltstack(&ss, nullptr);
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_sigaction = onCrash;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);

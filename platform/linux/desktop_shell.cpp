@@ -6,13 +6,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-bool DesktopShell::startProgram(const QString& program, const QStringList& arguments,
-                                bool elevated, const QString& workingDirectory)
+bool DesktopShell::startProgram(const QString& program, const QStringList& arguments, bool elevated,
+                                const QString& workingDirectory)
 {
     if (elevated) {
         const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
         if (!pkexec.isEmpty())
-            return QProcess::startDetached(pkexec, QStringList{program} + arguments, workingDirectory);
+            return QProcess::startDetached(pkexec, QStringList{program} + arguments,
+                                           workingDirectory);
     }
     return QProcess::startDetached(program, arguments, workingDirectory);
 }
@@ -22,4 +23,3 @@ bool DesktopShell::openWithDesktop(const QString& urlOrPath)
     const QUrl url = QUrl::fromUserInput(urlOrPath);
     return QDesktopServices::openUrl(url);
 }
-

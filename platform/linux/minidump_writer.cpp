@@ -106,9 +106,12 @@ uint64_t parseHex(const char*& p)
     uint64_t v = 0;
     for (;; ++p) {
         const char c = *p;
-        if (c >= '0' && c <= '9') v = v * 16 + uint64_t(c - '0');
-        else if (c >= 'a' && c <= 'f') v = v * 16 + uint64_t(c - 'a' + 10);
-        else break;
+        if (c >= '0' && c <= '9')
+            v = v * 16 + uint64_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            v = v * 16 + uint64_t(c - 'a' + 10);
+        else
+            break;
     }
     return v;
 }
@@ -144,18 +147,25 @@ void forEachMapping(size_t len, Fn fn)
         while (eol < end && *eol != '\n')
             ++eol;
         m.start = parseHex(p);
-        if (*p == '-') ++p;
+        if (*p == '-')
+            ++p;
         m.end = parseHex(p);
-        while (p < eol && *p == ' ') ++p;
-        while (p < eol && *p != ' ') ++p;  // permissions
-        while (p < eol && *p == ' ') ++p;
+        while (p < eol && *p == ' ')
+            ++p;
+        while (p < eol && *p != ' ')
+            ++p;  // permissions
+        while (p < eol && *p == ' ')
+            ++p;
         m.offset = parseHex(p);
         // device, inode, then the path (if any)
         for (int field = 0; field < 2; ++field) {
-            while (p < eol && *p == ' ') ++p;
-            while (p < eol && *p != ' ') ++p;
+            while (p < eol && *p == ' ')
+                ++p;
+            while (p < eol && *p != ' ')
+                ++p;
         }
-        while (p < eol && *p == ' ') ++p;
+        while (p < eol && *p == ' ')
+            ++p;
         size_t n = 0;
         while (p < eol && n < size_t(kMaxPath) - 1)
             m.path[n++] = *p++;
@@ -206,13 +216,13 @@ void fillContext(unsigned char* c, const ucontext_t* uc)
     std::memset(c, 0, kContextSize);
     const greg_t* g = uc->uc_mcontext.gregs;
     put<uint32_t>(c, 48, kContextFull);
-    put<uint16_t>(c, 56, uint16_t(g[REG_CSGSFS] & 0xffff));           // cs
-    put<uint16_t>(c, 62, uint16_t((g[REG_CSGSFS] >> 32) & 0xffff));   // fs
-    put<uint16_t>(c, 64, uint16_t((g[REG_CSGSFS] >> 16) & 0xffff));   // gs
+    put<uint16_t>(c, 56, uint16_t(g[REG_CSGSFS] & 0xffff));          // cs
+    put<uint16_t>(c, 62, uint16_t((g[REG_CSGSFS] >> 32) & 0xffff));  // fs
+    put<uint16_t>(c, 64, uint16_t((g[REG_CSGSFS] >> 16) & 0xffff));  // gs
     put<uint32_t>(c, 68, uint32_t(g[REG_EFL]));
-    const int order[] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP, REG_RSI, REG_RDI,
-                         REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15,
-                         REG_RIP};
+    const int order[] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
+                         REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
+                         REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
     for (int i = 0; i < 17; ++i)
         put<uint64_t>(c, 120 + size_t(i) * 8, uint64_t(g[order[i]]));
     if (uc->uc_mcontext.fpregs)
@@ -262,7 +272,8 @@ bool writeMinidump(int fd, int signal, const siginfo_t* info, const ucontext_t* 
         if (mapped && mapped < stackEnd)
             stackSize = mapped - stackStart;
     }
-    const uint32_t stackRva = out.write(reinterpret_cast<const void*>(stackStart), size_t(stackSize));
+    const uint32_t stackRva =
+        out.write(reinterpret_cast<const void*>(stackStart), size_t(stackSize));
 
     // System information.
     static unsigned char system[56];

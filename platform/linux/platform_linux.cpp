@@ -40,28 +40,76 @@ Slot<GlobalHotkeys, X11GlobalHotkeys> g_globalHotkeys;
 
 }  // namespace
 
-WindowActivation& windowActivation() { return g_windowActivation.get(); }
-void setWindowActivation(WindowActivation* fake) { g_windowActivation.instance.reset(fake); }
+WindowActivation& windowActivation()
+{
+    return g_windowActivation.get();
+}
+void setWindowActivation(WindowActivation* fake)
+{
+    g_windowActivation.instance.reset(fake);
+}
 
-WindowPlacement& windowPlacement() { return g_windowPlacement.get(); }
-void setWindowPlacement(WindowPlacement* fake) { g_windowPlacement.instance.reset(fake); }
+WindowPlacement& windowPlacement()
+{
+    return g_windowPlacement.get();
+}
+void setWindowPlacement(WindowPlacement* fake)
+{
+    g_windowPlacement.instance.reset(fake);
+}
 
-MouseSettings& mouseSettings() { return g_mouseSettings.get(); }
-void setMouseSettings(MouseSettings* fake) { g_mouseSettings.instance.reset(fake); }
+MouseSettings& mouseSettings()
+{
+    return g_mouseSettings.get();
+}
+void setMouseSettings(MouseSettings* fake)
+{
+    g_mouseSettings.instance.reset(fake);
+}
 
-Shell& shell() { return g_shell.get(); }
-void setShell(Shell* fake) { g_shell.instance.reset(fake); }
+Shell& shell()
+{
+    return g_shell.get();
+}
+void setShell(Shell* fake)
+{
+    g_shell.instance.reset(fake);
+}
 
-Autostart& autostart() { return g_autostart.get(); }
-void setAutostart(Autostart* fake) { g_autostart.instance.reset(fake); }
+Autostart& autostart()
+{
+    return g_autostart.get();
+}
+void setAutostart(Autostart* fake)
+{
+    g_autostart.instance.reset(fake);
+}
 
-KeyboardHook& keyboardHook() { return g_keyboardHook.get(); }
-void setKeyboardHook(KeyboardHook* fake) { g_keyboardHook.instance.reset(fake); }
+KeyboardHook& keyboardHook()
+{
+    return g_keyboardHook.get();
+}
+void setKeyboardHook(KeyboardHook* fake)
+{
+    g_keyboardHook.instance.reset(fake);
+}
 
-ProcessList& processList() { return g_processList.get(); }
-void setProcessList(ProcessList* fake) { g_processList.instance.reset(fake); }
+ProcessList& processList()
+{
+    return g_processList.get();
+}
+void setProcessList(ProcessList* fake)
+{
+    g_processList.instance.reset(fake);
+}
 
-GlobalHotkeys& globalHotkeys() { return g_globalHotkeys.get(); }
-void setGlobalHotkeys(GlobalHotkeys* fake) { g_globalHotkeys.instance.reset(fake); }
+GlobalHotkeys& globalHotkeys()
+{
+    return g_globalHotkeys.get();
+}
+void setGlobalHotkeys(GlobalHotkeys* fake)
+{
+    g_globalHotkeys.instance.reset(fake);
+}
 
 }  // namespace platform

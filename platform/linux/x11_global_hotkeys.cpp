@@ -26,12 +26,12 @@ struct KeyName
 };
 
 const KeyName kSpecialKeys[] = {
-    {Qt::Key_Escape, XK_Escape}, {Qt::Key_Tab, XK_Tab}, {Qt::Key_Backspace, XK_BackSpace},
+    {Qt::Key_Escape, XK_Escape}, {Qt::Key_Tab, XK_Tab},        {Qt::Key_Backspace, XK_BackSpace},
     {Qt::Key_Return, XK_Return}, {Qt::Key_Enter, XK_KP_Enter}, {Qt::Key_Insert, XK_Insert},
-    {Qt::Key_Delete, XK_Delete}, {Qt::Key_Pause, XK_Pause}, {Qt::Key_Print, XK_Print},
-    {Qt::Key_Home, XK_Home}, {Qt::Key_End, XK_End}, {Qt::Key_Left, XK_Left},
-    {Qt::Key_Up, XK_Up}, {Qt::Key_Right, XK_Right}, {Qt::Key_Down, XK_Down},
-    {Qt::Key_PageUp, XK_Prior}, {Qt::Key_PageDown, XK_Next}, {Qt::Key_Space, XK_space},
+    {Qt::Key_Delete, XK_Delete}, {Qt::Key_Pause, XK_Pause},    {Qt::Key_Print, XK_Print},
+    {Qt::Key_Home, XK_Home},     {Qt::Key_End, XK_End},        {Qt::Key_Left, XK_Left},
+    {Qt::Key_Up, XK_Up},         {Qt::Key_Right, XK_Right},    {Qt::Key_Down, XK_Down},
+    {Qt::Key_PageUp, XK_Prior},  {Qt::Key_PageDown, XK_Next},  {Qt::Key_Space, XK_space},
     {Qt::Key_Menu, XK_Menu},
 };
 
@@ -96,8 +96,8 @@ int X11GlobalHotkeys::bind(const QKeySequence& keys, std::function<void()> press
     const xcb_window_t root = xcb_window_t(QX11Info::appRootWindow());
     xcb_void_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
-        cookies[i] = xcb_grab_key_checked(c, 1, root, uint16_t(modifiers | kLockVariants[i]), keycode,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        cookies[i] = xcb_grab_key_checked(c, 1, root, uint16_t(modifiers | kLockVariants[i]),
+                                          keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     bool refused = false;
     for (xcb_void_cookie_t cookie : cookies) {
         if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {

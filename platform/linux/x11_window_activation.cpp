@@ -1,8 +1,8 @@
 #include "platform/linux/x11_window_activation.h"
 
 #include <QGuiApplication>
-#include <QX11Info>
 #include <QVector>
+#include <QX11Info>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,7 +28,8 @@ QByteArray readProperty(Display* dpy, Window w, Atom property, Atom type, int* f
     unsigned char* data = nullptr;
     QByteArray out;
     if (XGetWindowProperty(dpy, w, property, 0, 1 << 20, False, type, &actualType, &actualFormat,
-                           &items, &after, &data) == Success
+                           &items, &after, &data)
+            == Success
         && data && actualType != None) {
         const int itemBytes = actualFormat == 32 ? int(sizeof(long)) : actualFormat / 8;
         out = QByteArray(reinterpret_cast<const char*>(data), int(items) * itemBytes);
@@ -71,8 +72,8 @@ QVector<Window> topLevelWindows(Display* dpy)
 qint64 windowPid(Display* dpy, Window w)
 {
     unsigned long count = 0;
-    const QByteArray pid = readProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False),
-                                        XA_CARDINAL, nullptr, &count);
+    const QByteArray pid =
+        readProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, nullptr, &count);
     if (count < 1)
         return -1;
     return qint64(*reinterpret_cast<const unsigned long*>(pid.constData()));

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 namespace {
 
 const HostIdentity kHost{QStringLiteral("52:54:00:AB:CD:EF"), QStringLiteral("10.0.2.15")};
@@ -32,12 +31,14 @@ private slots:
         QTest::addColumn<QString>("text");
 
         const QStringList four{"IpAddress", "MacAddress", "autoStart", "language"};
-        QTest::newRow("four keys") << QByteArray("<root><client autoStart=\"true\" language=\"de-DE\"/></root>")
-                                   << four << kHost.hardwareAddress
-                                   << "<root><client autoStart=\"true\" language=\"de-DE\"/></root>";
+        QTest::newRow("four keys")
+            << QByteArray("<root><client autoStart=\"true\" language=\"de-DE\"/></root>") << four
+            << kHost.hardwareAddress
+            << "<root><client autoStart=\"true\" language=\"de-DE\"/></root>";
         QTest::newRow("file's MacAddress replaced in memory")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- kept on disk -->\r\n"
-                          "<root><client MacAddress=\"00:00:00:00:00:01\" language=\"zh\"/></root>\r\n")
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- kept on disk -->\r\n"
+                   "<root><client MacAddress=\"00:00:00:00:00:01\" language=\"zh\"/></root>\r\n")
             << QStringList{"IpAddress", "MacAddress", "language"} << kHost.hardwareAddress
             << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- kept on disk -->\n"
                "<root><client MacAddress=\"00:00:00:00:00:01\" language=\"zh\"/></root>\n";
@@ -46,16 +47,16 @@ private slots:
             << QStringList{"IpAddress", "MacAddress", "version"} << kHost.hardwareAddress
             << "<root><client version=\"1.0.0\"/></root>";
         QTest::newRow("later attribute of the same name wins")
-            << QByteArray("<root><client language=\"ja\" language=\"ko\"/></root>")
-            << QStringList() << QString() << QString();
+            << QByteArray("<root><client language=\"ja\" language=\"ko\"/></root>") << QStringList()
+            << QString() << QString();
         QTest::newRow("no client element: host keys only")
             << QByteArray("<root><other a=\"1\"/></root>") << QStringList{"IpAddress", "MacAddress"}
             << kHost.hardwareAddress << "<root><other a=\"1\"/></root>";
         QTest::newRow("malformed: nothing at all")
             << QByteArray("<root><client language=\"en\"></root>") << QStringList() << QString()
             << QString();
-        QTest::newRow("missing file: nothing at all") << QByteArray() << QStringList() << QString()
-                                                       << QString();
+        QTest::newRow("missing file: nothing at all")
+            << QByteArray() << QStringList() << QString() << QString();
     }
     void read()
     {
@@ -84,21 +85,22 @@ private slots:
     // declaration gone, other elements kept in order.
     void editAndWrite()
     {
-        QVERIFY(writeBytes(path(),
-                   "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-                   "<!-- shipped -->\r\n<root>\r\n  <client language=\"en\" closeFunc=\"hide\" "
-                   "MacAddress=\"file-mac\"/>\r\n  <产品信息 id=\"0x1234\">鼠标</产品信息>\r\n"
-                   "  <z b=\"2\" a=\"1\"/>\r\n</root>\r\n"));
+        QVERIFY(writeBytes(
+            path(), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                    "<!-- shipped -->\r\n<root>\r\n  <client language=\"en\" closeFunc=\"hide\" "
+                    "MacAddress=\"file-mac\"/>\r\n  <产品信息 id=\"0x1234\">鼠标</产品信息>\r\n"
+                    "  <z b=\"2\" a=\"1\"/>\r\n</root>\r\n"));
         ClientConfData conf = readClientConf(path(), kHost);
-        const QString edited = editConfAttribute(conf.text, QStringLiteral("language"),
-                                                 QStringLiteral("zh-TW & <x>"));
+        const QString edited =
+            editConfAttribute(conf.text, QStringLiteral("language"), QStringLiteral("zh-TW & <x>"));
         QVERIFY(writeTextFile(path(), edited));
-        const QByteArray expected =
-            "<?xml version=\"1.0\"?>\r\n<root>\r\n"
-            "\t<client language=\"zh-TW &amp; &lt;x>\" closeFunc=\"hide\" MacAddress=\"file-mac\" />\r\n"
-            "\t<\xE4\xBA\xA7\xE5\x93\x81\xE4\xBF\xA1\xE6\x81\xAF id=\"0x1234\">\xE9\xBC\xA0\xE6\xA0\x87"
-            "</\xE4\xBA\xA7\xE5\x93\x81\xE4\xBF\xA1\xE6\x81\xAF>\r\n"
-            "\t<z b=\"2\" a=\"1\" />\r\n</root>\r\n";
+        const QByteArray expected = "<?xml version=\"1.0\"?>\r\n<root>\r\n"
+                                    "\t<client language=\"zh-TW &amp; &lt;x>\" closeFunc=\"hide\" "
+                                    "MacAddress=\"file-mac\" />\r\n"
+                                    "\t<\xE4\xBA\xA7\xE5\x93\x81\xE4\xBF\xA1\xE6\x81\xAF "
+                                    "id=\"0x1234\">\xE9\xBC\xA0\xE6\xA0\x87"
+                                    "</\xE4\xBA\xA7\xE5\x93\x81\xE4\xBF\xA1\xE6\x81\xAF>\r\n"
+                                    "\t<z b=\"2\" a=\"1\" />\r\n</root>\r\n";
         QCOMPARE(readBytes(path()), expected);
         // Read back, the text has LF line ends again and the value round-trips.
         conf = readClientConf(path(), kHost);
@@ -112,11 +114,14 @@ private slots:
         // A key the document does not have still gives the serialised form,
         // unchanged in content; host keys never reach the file.
         QCOMPARE(editConfAttribute(text, QStringLiteral("IpAddress"), QStringLiteral("1.2.3.4")),
-                 QStringLiteral("<?xml version=\"1.0\"?>\n<root>\n\t<client language=\"en\" />\n</root>\n"));
+                 QStringLiteral(
+                     "<?xml version=\"1.0\"?>\n<root>\n\t<client language=\"en\" />\n</root>\n"));
         // Text that does not parse (the empty text of a missing file) writes nothing.
-        QVERIFY(editConfAttribute(QString(), QStringLiteral("language"), QStringLiteral("en")).isNull());
+        QVERIFY(editConfAttribute(QString(), QStringLiteral("language"), QStringLiteral("en"))
+                    .isNull());
         QVERIFY(editConfAttribute(QStringLiteral("<root>"), QStringLiteral("language"),
-                                  QStringLiteral("en")).isNull());
+                                  QStringLiteral("en"))
+                    .isNull());
     }
 
     // A write that cannot complete leaves the old file whole.
@@ -153,7 +158,8 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(readBytes(file), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"conf.xml"});
-        QVERIFY(!writeTextFile(dir.filePath(QStringLiteral("missing/conf.xml")), QStringLiteral("x")));
+        QVERIFY(
+            !writeTextFile(dir.filePath(QStringLiteral("missing/conf.xml")), QStringLiteral("x")));
     }
 };
 

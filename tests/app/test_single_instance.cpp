@@ -32,10 +32,12 @@ bool startRunningCopy(ClientProcess& client, const ProgramFolder& folder,
 QByteArray readFor(QLocalSocket& socket, int ms)
 {
     QByteArray got;
-    waitUntil([&] {
-        got += socket.readAll();
-        return false;
-    }, ms);
+    waitUntil(
+        [&] {
+            got += socket.readAll();
+            return false;
+        },
+        ms);
     return got + socket.readAll();
 }
 
@@ -52,16 +54,16 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QByteArray>("rest");
         QTest::newRow("one") << QByteArray("CMD:show;") << QStringList{"show"} << QByteArray();
-        QTest::newRow("two in one read") << QByteArray("CMD:show;CMD:show;")
-                                         << QStringList{"show", "show"} << QByteArray();
-        QTest::newRow("unfinished waits whole") << QByteArray("CMD:sh") << QStringList()
-                                                << QByteArray("CMD:sh");
-        QTest::newRow("finished and unfinished") << QByteArray("CMD:show;CMD:sh")
-                                                 << QStringList{"show"} << QByteArray("CMD:sh");
-        QTest::newRow("no prefix: no command") << QByteArray("show;cmd:show;") << QStringList()
-                                               << QByteArray();
-        QTest::newRow("other command") << QByteArray("CMD:ping;") << QStringList{"ping"}
-                                       << QByteArray();
+        QTest::newRow("two in one read")
+            << QByteArray("CMD:show;CMD:show;") << QStringList{"show", "show"} << QByteArray();
+        QTest::newRow("unfinished waits whole")
+            << QByteArray("CMD:sh") << QStringList() << QByteArray("CMD:sh");
+        QTest::newRow("finished and unfinished")
+            << QByteArray("CMD:show;CMD:sh") << QStringList{"show"} << QByteArray("CMD:sh");
+        QTest::newRow("no prefix: no command")
+            << QByteArray("show;cmd:show;") << QStringList() << QByteArray();
+        QTest::newRow("other command")
+            << QByteArray("CMD:ping;") << QStringList{"ping"} << QByteArray();
         QTest::newRow("empty message") << QByteArray(";;CMD:;") << QStringList{""} << QByteArray();
     }
     void commandScan()

@@ -28,7 +28,8 @@ QString attributeOf(const QString& file, const QString& name)
     if (at < 0)
         return QString();
     const int start = at + marker.size();
-    return text.mid(start, text.indexOf(QLatin1Char('"'), start) - start).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    return text.mid(start, text.indexOf(QLatin1Char('"'), start) - start)
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
 }
 
 }  // namespace
@@ -49,10 +50,12 @@ private slots:
         client.start();
         QVERIFY(waitUntil([&] { return findProcessWindow(client.pid()).viewable; }, 30000));
         QCOMPARE(findProcessWindow(client.pid()).width, 1100);  // the shipped clientSize
-        QVERIFY(waitUntil([&] {
-            const ProcessWindow w = findProcessWindow(client.pid());
-            return w.width == 1200 && w.height == 750;
-        }, 30000));
+        QVERIFY(waitUntil(
+            [&] {
+                const ProcessWindow w = findProcessWindow(client.pid());
+                return w.width == 1200 && w.height == 750;
+            },
+            30000));
         QCOMPARE(client.process().state(), QProcess::Running);
     }
 
@@ -72,14 +75,20 @@ private slots:
         {
             ClientProcess client(folder);
             client.start();
-            QVERIFY(waitUntil([&] { return simControl(folder.path(), readBack) == QStringLiteral("ok 11 22 33"); }, 30000));
+            QVERIFY(waitUntil(
+                [&] {
+                    return simControl(folder.path(), readBack) == QStringLiteral("ok 11 22 33");
+                },
+                30000));
             client.kill();
         }
         QVERIFY(QFile::remove(index));
         QVERIFY(QFile::rename(shippedIndex, index));
         ClientProcess again(folder);
         again.start();
-        QVERIFY(waitUntil([&] { return simControl(folder.path(), readBack).startsWith(QStringLiteral("ok")); }, 30000));
+        QVERIFY(waitUntil(
+            [&] { return simControl(folder.path(), readBack).startsWith(QStringLiteral("ok")); },
+            30000));
         QCOMPARE(simControl(folder.path(), readBack), QStringLiteral("ok 11 22 33"));
     }
 
@@ -99,12 +108,14 @@ private slots:
         QDir().mkpath(folder.file(QStringLiteral("view/xml")));
         QFile conf(folder.file(QStringLiteral("view/xml/configuration.xml")));
         QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write("<?xml version=\"1.0\"?>\n<conf><modeSetting><modes><mode index=\"2\" bindingProcess=\""
-                   + helper.toUtf8() + "\"/></modes></modeSetting></conf>\n");
+        conf.write(
+            "<?xml version=\"1.0\"?>\n<conf><modeSetting><modes><mode index=\"2\" bindingProcess=\""
+            + helper.toUtf8() + "\"/></modes></modeSetting></conf>\n");
         conf.close();
         QFile results(folder.file(QStringLiteral("view/xml/results.xml")));
         QVERIFY(results.open(QIODevice::WriteOnly));
-        results.write("<?xml version=\"1.0\"?>\n<results recording=\"\" items=\"\" changes=\"\" />\n");
+        results.write(
+            "<?xml version=\"1.0\"?>\n<results recording=\"\" items=\"\" changes=\"\" />\n");
         results.close();
         const QString resultFile = folder.file(QStringLiteral("view/xml/results.xml"));
 
@@ -114,7 +125,12 @@ private slots:
         client.process().setProcessEnvironment(env);
         client.start();
         QVERIFY(waitUntil([&] { return findProcessWindow(client.pid()).viewable; }, 30000));
-        QVERIFY(waitUntil([&] { return attributeOf(resultFile, QStringLiteral("recording")) == QStringLiteral("yes"); }, 30000));
+        QVERIFY(waitUntil(
+            [&] {
+                return attributeOf(resultFile, QStringLiteral("recording"))
+                       == QStringLiteral("yes");
+            },
+            30000));
 
         Display* d = XOpenDisplay(nullptr);
         QVERIFY(d);
@@ -122,8 +138,11 @@ private slots:
         fakeKey(d, XK_q, true);
         QTest::qWait(50);
         fakeKey(d, XK_q, false);
-        QVERIFY(waitUntil([&] { return !attributeOf(resultFile, QStringLiteral("items")).isEmpty(); }, 15000));
-        const QJsonArray items = QJsonDocument::fromJson(attributeOf(resultFile, QStringLiteral("items")).toUtf8()).array();
+        QVERIFY(waitUntil(
+            [&] { return !attributeOf(resultFile, QStringLiteral("items")).isEmpty(); }, 15000));
+        const QJsonArray items =
+            QJsonDocument::fromJson(attributeOf(resultFile, QStringLiteral("items")).toUtf8())
+                .array();
         QCOMPARE(items.size(), 3);
         QCOMPARE(items.at(0).toArray(), QJsonArray({"0", "1", "81", "0"}));
         QCOMPARE(items.at(1).toArray().at(0).toString(), QStringLiteral("2"));
@@ -132,11 +151,22 @@ private slots:
         QProcess game;
         game.start(helper, {QStringLiteral("30")});
         QVERIFY(game.waitForStarted());
-        QVERIFY(waitUntil([&] { return attributeOf(resultFile, QStringLiteral("changes")).contains(QStringLiteral("true")); }, 15000));
+        QVERIFY(waitUntil(
+            [&] {
+                return attributeOf(resultFile, QStringLiteral("changes"))
+                    .contains(QStringLiteral("true"));
+            },
+            15000));
         game.kill();
         game.waitForFinished();
-        QVERIFY(waitUntil([&] { return attributeOf(resultFile, QStringLiteral("changes")).contains(QStringLiteral("false")); }, 15000));
-        QCOMPARE(attributeOf(resultFile, QStringLiteral("changes")), QStringLiteral("[[\"2\",true],[\"2\",false]]"));
+        QVERIFY(waitUntil(
+            [&] {
+                return attributeOf(resultFile, QStringLiteral("changes"))
+                    .contains(QStringLiteral("false"));
+            },
+            15000));
+        QCOMPARE(attributeOf(resultFile, QStringLiteral("changes")),
+                 QStringLiteral("[[\"2\",true],[\"2\",false]]"));
 
         // Ctrl+Alt+M from the shipped conf.xml shows the pop-up, and hides it again.
         const int windows = viewableWindowCount(client.pid());

@@ -104,23 +104,44 @@ private slots:
         QTest::addColumn<bool>("numLock");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("extended");
-        const struct { const char* name; unsigned long sym; bool numLock; int code; bool ext; } rows[] = {
-            {"a", XK_a, false, 0x41, false},           {"Z", XK_Z, false, 0x5A, false},
-            {"7", XK_7, false, 0x37, false},           {"F1", XK_F1, false, 0x70, false},
-            {"F24", XK_F24, false, 0x87, false},       {"Return", XK_Return, false, 0x0D, false},
-            {"KP_Enter", XK_KP_Enter, false, 0x0D, true}, {"space", XK_space, false, 0x20, false},
-            {"Escape", XK_Escape, false, 0x1B, false}, {"Tab", XK_Tab, false, 0x09, false},
-            {"Shift_L", XK_Shift_L, false, 0xA0, false}, {"Shift_R", XK_Shift_R, false, 0xA1, false},
-            {"Control_L", XK_Control_L, false, 0xA2, false}, {"Control_R", XK_Control_R, false, 0xA3, true},
-            {"Alt_L", XK_Alt_L, false, 0xA4, false},   {"Alt_R", XK_Alt_R, false, 0xA5, true},
+        const struct
+        {
+            const char* name;
+            unsigned long sym;
+            bool numLock;
+            int code;
+            bool ext;
+        } rows[] = {
+            {"a", XK_a, false, 0x41, false},
+            {"Z", XK_Z, false, 0x5A, false},
+            {"7", XK_7, false, 0x37, false},
+            {"F1", XK_F1, false, 0x70, false},
+            {"F24", XK_F24, false, 0x87, false},
+            {"Return", XK_Return, false, 0x0D, false},
+            {"KP_Enter", XK_KP_Enter, false, 0x0D, true},
+            {"space", XK_space, false, 0x20, false},
+            {"Escape", XK_Escape, false, 0x1B, false},
+            {"Tab", XK_Tab, false, 0x09, false},
+            {"Shift_L", XK_Shift_L, false, 0xA0, false},
+            {"Shift_R", XK_Shift_R, false, 0xA1, false},
+            {"Control_L", XK_Control_L, false, 0xA2, false},
+            {"Control_R", XK_Control_R, false, 0xA3, true},
+            {"Alt_L", XK_Alt_L, false, 0xA4, false},
+            {"Alt_R", XK_Alt_R, false, 0xA5, true},
             {"AltGr", XK_ISO_Level3_Shift, false, 0xA5, true},
-            {"Super_L", XK_Super_L, false, 0x5B, true}, {"Super_R", XK_Super_R, false, 0x5C, true},
+            {"Super_L", XK_Super_L, false, 0x5B, true},
+            {"Super_R", XK_Super_R, false, 0x5C, true},
             {"Menu", XK_Menu, false, 0x5D, true},
-            {"Insert", XK_Insert, false, 0x2D, true},  {"Delete", XK_Delete, false, 0x2E, true},
-            {"Home", XK_Home, false, 0x24, true},      {"End", XK_End, false, 0x23, true},
-            {"Prior", XK_Prior, false, 0x21, true},    {"Next", XK_Next, false, 0x22, true},
-            {"Left", XK_Left, false, 0x25, true},      {"Up", XK_Up, false, 0x26, true},
-            {"Right", XK_Right, false, 0x27, true},    {"Down", XK_Down, false, 0x28, true},
+            {"Insert", XK_Insert, false, 0x2D, true},
+            {"Delete", XK_Delete, false, 0x2E, true},
+            {"Home", XK_Home, false, 0x24, true},
+            {"End", XK_End, false, 0x23, true},
+            {"Prior", XK_Prior, false, 0x21, true},
+            {"Next", XK_Next, false, 0x22, true},
+            {"Left", XK_Left, false, 0x25, true},
+            {"Up", XK_Up, false, 0x26, true},
+            {"Right", XK_Right, false, 0x27, true},
+            {"Down", XK_Down, false, 0x28, true},
             {"KP_Home numlock off", XK_KP_Home, false, 0x24, false},
             {"KP_Home numlock on", XK_KP_Home, true, 0x67, false},
             {"KP_7 numlock on", XK_KP_7, true, 0x67, false},
@@ -129,11 +150,16 @@ private slots:
             {"KP_Begin numlock off", XK_KP_Begin, false, 0x0C, false},
             {"KP_Delete numlock off", XK_KP_Delete, false, 0x2E, false},
             {"KP_Decimal numlock on", XK_KP_Decimal, true, 0x6E, false},
-            {"KP_Divide", XK_KP_Divide, false, 0x6F, true}, {"KP_Multiply", XK_KP_Multiply, true, 0x6A, false},
-            {"KP_Add", XK_KP_Add, false, 0x6B, false}, {"KP_Subtract", XK_KP_Subtract, false, 0x6D, false},
-            {"Num_Lock", XK_Num_Lock, false, 0x90, true}, {"Caps_Lock", XK_Caps_Lock, false, 0x14, false},
-            {"Print", XK_Print, false, 0x2C, true},    {"Pause", XK_Pause, false, 0x13, false},
-            {"semicolon", XK_semicolon, false, 0xBA, false}, {"grave", XK_grave, false, 0xC0, false},
+            {"KP_Divide", XK_KP_Divide, false, 0x6F, true},
+            {"KP_Multiply", XK_KP_Multiply, true, 0x6A, false},
+            {"KP_Add", XK_KP_Add, false, 0x6B, false},
+            {"KP_Subtract", XK_KP_Subtract, false, 0x6D, false},
+            {"Num_Lock", XK_Num_Lock, false, 0x90, true},
+            {"Caps_Lock", XK_Caps_Lock, false, 0x14, false},
+            {"Print", XK_Print, false, 0x2C, true},
+            {"Pause", XK_Pause, false, 0x13, false},
+            {"semicolon", XK_semicolon, false, 0xBA, false},
+            {"grave", XK_grave, false, 0xC0, false},
             {"less (ISO key)", XK_less, false, 0xE2, false},
             {"AudioMute", XF86XK_AudioMute, false, 0xAD, true},
             {"unknown", XK_Hyper_L, false, 0, false},
@@ -154,7 +180,10 @@ private slots:
     {
         auto* hook = new FakeKeyboardHook;
         platform::setKeyboardHook(hook);
-        struct Restore { ~Restore() { platform::setKeyboardHook(nullptr); } } restore;
+        struct Restore
+        {
+            ~Restore() { platform::setKeyboardHook(nullptr); }
+        } restore;
         hook->key(0x42, true);  // B held down before recording starts
         QVERIFY(hook_handler::startRecording());
         clearEvents();
@@ -164,7 +193,8 @@ private slots:
         hook->key(0x0D, true, true);
         hook->key(0x0D, false, true);
         QVERIFY(waitForItems(7));
-        QCOMPARE(shape(), QStringList({"0 1 65 0", "2 d 0 0", "0 0 65 0", "2 d 0 0", "0 1 13 1", "2 d 0 0", "0 0 13 1"}));
+        QCOMPARE(shape(), QStringList({"0 1 65 0", "2 d 0 0", "0 0 65 0", "2 d 0 0", "0 1 13 1",
+                                       "2 d 0 0", "0 0 13 1"}));
 
         // A second start replaces the first and restarts timing; a key held
         // when recording stopped still counts as held.
@@ -198,8 +228,9 @@ private slots:
         tapKey(m_display, XK_KP_Enter);
         tapKey(m_display, XK_Control_R);
         QVERIFY(waitForItems(11));
-        QCOMPARE(shape(), QStringList({"0 1 65 0", "2 d 0 0", "0 0 65 0", "2 d 0 0", "0 1 13 1", "2 d 0 0",
-                                       "0 0 13 1", "2 d 0 0", "0 1 163 1", "2 d 0 0", "0 0 163 1"}));
+        QCOMPARE(shape(),
+                 QStringList({"0 1 65 0", "2 d 0 0", "0 0 65 0", "2 d 0 0", "0 1 13 1", "2 d 0 0",
+                              "0 0 13 1", "2 d 0 0", "0 1 163 1", "2 d 0 0", "0 0 163 1"}));
         QVERIFY(items().at(1).at(1).toInt() >= 100);  // the time A was held
         hook_handler::stopRecording();
         QTest::qWait(100);
@@ -250,11 +281,17 @@ private slots:
         QFile conf(m_program.file(QStringLiteral("view/xml/configuration.xml")));
         QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
         conf.write("<?xml version=\"1.0\"?>\n<conf><modeSetting><modes>\n"
-                   "<mode index=\"1\" bindingProcess=\"" + helper.toUtf8() + "\"/>\n"
-                   "<mode index=\"2\" bindingProcess=\"\"/>\n"
-                   "<mode index=\"3\" bindingProcess=\"" + helper.toUpper().toUtf8() + "\"/>\n"
-                   "<mode index=\"4\" bindingProcess=\"" + helper.toUtf8() + "\"/>\n"
-                   "</modes></modeSetting></conf>\n");
+                   "<mode index=\"1\" bindingProcess=\""
+                   + helper.toUtf8()
+                   + "\"/>\n"
+                     "<mode index=\"2\" bindingProcess=\"\"/>\n"
+                     "<mode index=\"3\" bindingProcess=\""
+                   + helper.toUpper().toUtf8()
+                   + "\"/>\n"
+                     "<mode index=\"4\" bindingProcess=\""
+                   + helper.toUtf8()
+                   + "\"/>\n"
+                     "</modes></modeSetting></conf>\n");
         conf.close();
         clearEvents();
         // Started as the main window starts it: on its own thread.
@@ -266,13 +303,15 @@ private slots:
         one.start(helper, {QStringLiteral("30")});
         two.start(helper, {QStringLiteral("30")});  // two instances count once
         QVERIFY(one.waitForStarted() && two.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return events(QStringLiteral("onProcessChanged")).size() >= 1; }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return events(QStringLiteral("onProcessChanged")).size() >= 1; }, 5000));
         one.kill();
         one.waitForFinished();
         QTest::qWait(400);
         two.kill();
         two.waitForFinished();
-        QVERIFY(QTest::qWaitFor([&] { return events(QStringLiteral("onProcessChanged")).size() >= 2; }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return events(QStringLiteral("onProcessChanged")).size() >= 2; }, 5000));
         QTest::qWait(300);
         // The later "mode" of the same path wins; the upper-case path never matches.
         QCOMPARE(events(QStringLiteral("onProcessChanged")),

@@ -35,7 +35,8 @@ struct BrowserFixture
         if (!page)
             return false;
         driver.setPage(page);
-        return driver.waitForLoad() && driver.waitFor(QStringLiteral("window.answers !== undefined"));
+        return driver.waitForLoad()
+               && driver.waitFor(QStringLiteral("window.answers !== undefined"));
     }
 
     void tearDown()

@@ -38,12 +38,14 @@ class TestPageBridge : public QObject
     Received* waitReceived(const QString& name)
     {
         for (int i = 0; i < 2; ++i) {
-            waitUntil([&] {
-                for (const auto& r : qAsConst(received))
-                    if (r.name == name)
-                        return true;
-                return false;
-            }, 10000);
+            waitUntil(
+                [&] {
+                    for (const auto& r : qAsConst(received))
+                        if (r.name == name)
+                            return true;
+                    return false;
+                },
+                10000);
         }
         for (auto& r : received)
             if (r.name == name)
@@ -63,7 +65,9 @@ private slots:
     {
         QVERIFY(f.setUp());
         connect(f.window->webView(), &TeskWebView::jsMessage, this,
-                [this](const QString& name, const CallbackPtr& cb) { received.append({name, cb}); });
+                [this](const QString& name, const CallbackPtr& cb) {
+                    received.append({name, cb});
+                });
         // The early query of the first load may have come before we listened.
         QVERIFY(reloadPage());
     }
@@ -92,7 +96,9 @@ private slots:
         QVERIFY(jsTrue(QStringLiteral("answers.length >= 2")));
         QTest::qWait(200);
         const QJsonArray answers =
-            QJsonDocument::fromJson(js(QStringLiteral("JSON.stringify(answers)")).toString().toUtf8()).array();
+            QJsonDocument::fromJson(
+                js(QStringLiteral("JSON.stringify(answers)")).toString().toUtf8())
+                .array();
         QCOMPARE(answers.size(), 2);
         QCOMPARE(answers[0].toObject().value("text").toString(), text);
         QCOMPARE(answers[0].toObject().value("ok").toBool(), true);
@@ -141,7 +147,8 @@ private slots:
         QVERIFY(r);
         CallbackPtr cb = r->callback;
         std::thread([cb] { cb->Success(QStringLiteral("from a thread")); }).join();
-        QVERIFY(jsTrue(QStringLiteral("answers.length === 1 && answers[0].text === 'from a thread'")));
+        QVERIFY(
+            jsTrue(QStringLiteral("answers.length === 1 && answers[0].text === 'from a thread'")));
         js(QStringLiteral("answers.length = 0"));
     }
 
@@ -149,8 +156,11 @@ private slots:
     {
         QVERIFY(reloadPage());
         // Wrong calls store nothing and return undefined.
-        QCOMPARE(js(QStringLiteral(R"(String(setMessageCallback('onDeviceData')) + String(setMessageCallback('onDeviceData', 5)) + String(setMessageCallback(1, function(){})))")).toString(),
-                 QStringLiteral("undefinedundefinedundefined"));
+        QCOMPARE(
+            js(QStringLiteral(
+                   R"(String(setMessageCallback('onDeviceData')) + String(setMessageCallback('onDeviceData', 5)) + String(setMessageCallback(1, function(){})))"))
+                .toString(),
+            QStringLiteral("undefinedundefinedundefined"));
         // First set wins.
         js(QStringLiteral(R"(
             setMessageCallback('devicesChanged', record('devicesChanged', 'f'));
@@ -175,18 +185,25 @@ private slots:
         QVERIFY(jsTrue(QStringLiteral("events.onDeviceData && events.currentPropChanged")));
         QTest::qWait(200);
         const QJsonObject events =
-            QJsonDocument::fromJson(js(QStringLiteral("JSON.stringify(events)")).toString().toUtf8()).object();
+            QJsonDocument::fromJson(
+                js(QStringLiteral("JSON.stringify(events)")).toString().toUtf8())
+                .object();
         auto only = [&](const char* name) { return events.value(name).toArray(); };
         QCOMPARE(only("devicesChanged").size(), 1);
         QCOMPARE(only("devicesChanged")[0].toObject().value("tag").toString(), QStringLiteral("f"));
         QCOMPARE(only("devicesChanged")[0].toObject().value("self").toBool(), true);
         QCOMPARE(only("devicesChanged")[0].toObject().value("argc").toInt(), 1);
         QCOMPARE(only("devicesChanged")[0].toObject().value("args").toArray(), QJsonArray{65535});
-        QCOMPARE(only("navStateChanged")[0].toObject().value("args").toArray(), (QJsonArray{false, true}));
-        QCOMPARE(only("macroItem")[0].toObject().value("args").toArray(), (QJsonArray{"1", "65", "65", "0"}));
-        QCOMPARE(only("onProcessChanged")[0].toObject().value("args").toArray(), (QJsonArray{"2", true}));
-        QCOMPARE(only("currentPropChanged")[0].toObject().value("args").toArray(), (QJsonArray{3, 4}));
-        QCOMPARE(only("onDeviceData")[0].toObject().value("args").toArray(), QJsonArray{"0011223344556677"});
+        QCOMPARE(only("navStateChanged")[0].toObject().value("args").toArray(),
+                 (QJsonArray{false, true}));
+        QCOMPARE(only("macroItem")[0].toObject().value("args").toArray(),
+                 (QJsonArray{"1", "65", "65", "0"}));
+        QCOMPARE(only("onProcessChanged")[0].toObject().value("args").toArray(),
+                 (QJsonArray{"2", true}));
+        QCOMPARE(only("currentPropChanged")[0].toObject().value("args").toArray(),
+                 (QJsonArray{3, 4}));
+        QCOMPARE(only("onDeviceData")[0].toObject().value("args").toArray(),
+                 QJsonArray{"0011223344556677"});
         QVERIFY(!events.contains("custom"));
 
         // A reload clears the table; the new page may set another function.
@@ -196,7 +213,8 @@ private slots:
         QCOMPARE(js(QStringLiteral("Object.keys(events).length")).toInt(), 0);
         js(QStringLiteral("setMessageCallback('devicesChanged', record('devicesChanged', 'h'))"));
         g_clientHandler->devicesChanged(2);
-        QVERIFY(jsTrue(QStringLiteral("events.devicesChanged && events.devicesChanged[0].tag === 'h'")));
+        QVERIFY(jsTrue(
+            QStringLiteral("events.devicesChanged && events.devicesChanged[0].tag === 'h'")));
     }
 
     // A sub-frame of the page shares the top frame's tables: the first of
@@ -206,10 +224,13 @@ private slots:
         QVERIFY(reloadPage());
         const QString sub = QStringLiteral("document.getElementById('sub').contentWindow.");
         QVERIFY(jsTrue(sub + QStringLiteral("subQuery !== undefined")));
-        js(sub + QStringLiteral("setMessageCallback('onDeviceData', function (a) { this.events.d = a; })"));
+        js(sub
+           + QStringLiteral(
+               "setMessageCallback('onDeviceData', function (a) { this.events.d = a; })"));
         js(QStringLiteral("setMessageCallback('onDeviceData', record('onDeviceData', 'top'))"));
         g_clientHandler->onDeviceData(QStringLiteral("ff"));
-        QVERIFY(jsTrue(sub + QStringLiteral("events.d && ") + sub + QStringLiteral("events.d[0] === 'ff'")));
+        QVERIFY(jsTrue(sub + QStringLiteral("events.d && ") + sub
+                       + QStringLiteral("events.d[0] === 'ff'")));
         QVERIFY(!js(QStringLiteral("!!events.onDeviceData")).toBool());
 
         js(sub + QStringLiteral(R"(subQuery('{"funcname":"test.sub"}'))"));
@@ -237,9 +258,13 @@ private slots:
         QFETCH(bool, moves);
         f.window->setGeometry(100, 100, 800, 600);
         QTRY_COMPARE(f.window->geometry(), QRect(100, 100, 800, 600));
-        js(QStringLiteral("answers.length = 0; q(%1)").arg(QString::fromUtf8(QJsonDocument(QJsonArray{request}).toJson()).mid(1).chopped(2)));
+        js(QStringLiteral("answers.length = 0; q(%1)")
+               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{request}).toJson())
+                        .mid(1)
+                        .chopped(2)));
         if (moves) {
-            QVERIFY(jsTrue(QStringLiteral("answers.length === 1 && answers[0].ok && answers[0].text === ''")));
+            QVERIFY(jsTrue(
+                QStringLiteral("answers.length === 1 && answers[0].ok && answers[0].text === ''")));
             QTRY_COMPARE(f.window->geometry(), QRect(110, 95, 900, 650));
         } else {
             QTest::qWait(300);
@@ -284,12 +309,14 @@ private slots:
 
     void navigationCommandsAnswer()
     {
-        js(QStringLiteral(R"(answers.length = 0; q('{"funcname":"goback"}'); q('{"funcname":"goforward"}'))"));
+        js(QStringLiteral(
+            R"(answers.length = 0; q('{"funcname":"goback"}'); q('{"funcname":"goforward"}'))"));
         QVERIFY(jsTrue(QStringLiteral("answers.length === 2")));
         QCOMPARE(js(QStringLiteral("answers.map(a => a.text).sort().join()")).toString(),
                  QStringLiteral("goback,goforward"));
         // Unknown names, wrong case and non-objects are never answered.
-        js(QStringLiteral(R"(answers.length = 0; q('{"funcname":"GetDevicesList"}'); q('[1,2]'); q('"goback"'); q('{"x":1}'); q('not json'))"));
+        js(QStringLiteral(
+            R"(answers.length = 0; q('{"funcname":"GetDevicesList"}'); q('[1,2]'); q('"goback"'); q('{"x":1}'); q('not json'))"));
         QTest::qWait(400);
         QCOMPARE(answerCount(), 0);
     }
@@ -297,7 +324,8 @@ private slots:
     // A profile command from the page, through the real dispatcher.
     void profileCommandFromThePage()
     {
-        js(QStringLiteral("answers.length = 0; q(JSON.stringify({funcname: 'queryProfile', filePath: 'view/profile.xml', xpath: '//mode'}))"));
+        js(QStringLiteral("answers.length = 0; q(JSON.stringify({funcname: 'queryProfile', "
+                          "filePath: 'view/profile.xml', xpath: '//mode'}))"));
         QVERIFY(jsTrue(QStringLiteral("answers.length === 1")));
         QCOMPARE(js(QStringLiteral("answers[0].text")).toString(),
                  QStringLiteral("<mode index=\"0\" dpi=\"800\">鼠标</mode>\n"));

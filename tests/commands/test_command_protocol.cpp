@@ -41,7 +41,8 @@ private slots:
         QTest::newRow("null") << QByteArray(R"({"v":null})") << "" << 0 << 0L;
         QTest::newRow("absent") << QByteArray(R"({})") << "" << 0 << 0L;
         QTest::newRow("blank and sign") << QByteArray(R"({"v":"  -ff"})") << "  -ff" << 0 << -0xffL;
-        QTest::newRow("digits up to a non-digit") << QByteArray(R"({"v":"1fz9"})") << "1fz9" << 0 << 0x1fL;
+        QTest::newRow("digits up to a non-digit")
+            << QByteArray(R"({"v":"1fz9"})") << "1fz9" << 0 << 0x1fL;
         QTest::newRow("no digits") << QByteArray(R"({"v":"zz"})") << "zz" << 0 << 0L;
         QTest::newRow("unicode text") << QByteArray(R"({"v":"鼠标 é"})") << "鼠标 é" << 0 << 0L;
     }
@@ -61,16 +62,44 @@ private slots:
     // a command missing from here would never be answered.
     void everyCommandHasOneEntryWithAHandler()
     {
-        const QStringList protocol{
-            "getDevicesList", "readDevicesProp", "writeDevicesProp", "readByAddr", "writeByAddr",
-            "notifyDevice", "isPropEmpty", "cleanMacroByAddr", "writeMacroByAddr", "loadurl",
-            "queryProfile", "nodeCounterProfile", "modifyProfile", "modifyProfileEx",
-            "modifyRemoveProfile", "modifyAddProfile", "modifyReplaceProfile",
-            "modifyReplaceProfileEx", "resetProfile", "queryHexByte", "goback", "goforward",
-            "getConf", "setConf", "checkUpdate", "savexml", "saveXmlAs", "modifyMouseSpeed",
-            "modifyMouseScrollLines", "modifyMouseDoubleClick", "closeApp", "startRecord",
-            "stopRecord", "saveFileDialog", "openFileDialog", "openUrl", "openFileDialogExe",
-            "confChanged"};
+        const QStringList protocol{"getDevicesList",
+                                   "readDevicesProp",
+                                   "writeDevicesProp",
+                                   "readByAddr",
+                                   "writeByAddr",
+                                   "notifyDevice",
+                                   "isPropEmpty",
+                                   "cleanMacroByAddr",
+                                   "writeMacroByAddr",
+                                   "loadurl",
+                                   "queryProfile",
+                                   "nodeCounterProfile",
+                                   "modifyProfile",
+                                   "modifyProfileEx",
+                                   "modifyRemoveProfile",
+                                   "modifyAddProfile",
+                                   "modifyReplaceProfile",
+                                   "modifyReplaceProfileEx",
+                                   "resetProfile",
+                                   "queryHexByte",
+                                   "goback",
+                                   "goforward",
+                                   "getConf",
+                                   "setConf",
+                                   "checkUpdate",
+                                   "savexml",
+                                   "saveXmlAs",
+                                   "modifyMouseSpeed",
+                                   "modifyMouseScrollLines",
+                                   "modifyMouseDoubleClick",
+                                   "closeApp",
+                                   "startRecord",
+                                   "stopRecord",
+                                   "saveFileDialog",
+                                   "openFileDialog",
+                                   "openUrl",
+                                   "openFileDialogExe",
+                                   "confChanged"};
         QCOMPARE(protocol.size(), 38);
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
@@ -93,24 +122,39 @@ private slots:
         const CommandEntry* read = findCommand(QStringLiteral("readDevicesProp"));
         QVERIFY(read);
         // The device path is required although the command does not use it.
-        QVERIFY(!hasRequiredMembers(*read, request(R"({"funcname":"readDevicesProp","HardwareID":"x","PARAMSIZE":2,"PARAMID":1})")));
-        QVERIFY(hasRequiredMembers(*read, request(R"({"funcname":"readDevicesProp","HardwareID":"x","DevicePath":null,"PARAMSIZE":2,"PARAMID":1})")));
-        QVERIFY(hasRequiredMembers(*findCommand(QStringLiteral("goback")), request(R"({"funcname":"goback"})")));
-        QVERIFY(!hasRequiredMembers(*findCommand(QStringLiteral("setConf")), request(R"({"confKey":"language"})")));
+        QVERIFY(!hasRequiredMembers(
+            *read,
+            request(
+                R"({"funcname":"readDevicesProp","HardwareID":"x","PARAMSIZE":2,"PARAMID":1})")));
+        QVERIFY(hasRequiredMembers(
+            *read,
+            request(
+                R"({"funcname":"readDevicesProp","HardwareID":"x","DevicePath":null,"PARAMSIZE":2,"PARAMID":1})")));
+        QVERIFY(hasRequiredMembers(*findCommand(QStringLiteral("goback")),
+                                   request(R"({"funcname":"goback"})")));
+        QVERIFY(!hasRequiredMembers(*findCommand(QStringLiteral("setConf")),
+                                    request(R"({"confKey":"language"})")));
     }
 
     void moveWindowNumbers_data()
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QVector<int>>("numbers");
-        QTest::newRow("four") << QByteArray("moveWindow:10,-5,900,650") << QVector<int>{10, -5, 900, 650};
-        QTest::newRow("any separator") << QByteArray("moveWindow#1,2,3,4") << QVector<int>{1, 2, 3, 4};
-        QTest::newRow("blanks, plus") << QByteArray("moveWindow: 1, +2,3 ,4") << QVector<int>{1, 2, 3};
-        QTest::newRow("blank separated") << QByteArray("moveWindow:1 2 3 4") << QVector<int>{1, 2, 3, 4};
-        QTest::newRow("stops at a non-number") << QByteArray("moveWindow:1,2,x,4") << QVector<int>{1, 2};
+        QTest::newRow("four") << QByteArray("moveWindow:10,-5,900,650")
+                              << QVector<int>{10, -5, 900, 650};
+        QTest::newRow("any separator")
+            << QByteArray("moveWindow#1,2,3,4") << QVector<int>{1, 2, 3, 4};
+        QTest::newRow("blanks, plus")
+            << QByteArray("moveWindow: 1, +2,3 ,4") << QVector<int>{1, 2, 3};
+        QTest::newRow("blank separated")
+            << QByteArray("moveWindow:1 2 3 4") << QVector<int>{1, 2, 3, 4};
+        QTest::newRow("stops at a non-number")
+            << QByteArray("moveWindow:1,2,x,4") << QVector<int>{1, 2};
         QTest::newRow("two commas") << QByteArray("moveWindow:1,,2") << QVector<int>{1};
-        QTest::newRow("trailing text") << QByteArray("moveWindow:1,2,3,4px") << QVector<int>{1, 2, 3, 4};
-        QTest::newRow("overflow fails") << QByteArray("moveWindow:1,2,3,4294967296") << QVector<int>{1, 2, 3};
+        QTest::newRow("trailing text")
+            << QByteArray("moveWindow:1,2,3,4px") << QVector<int>{1, 2, 3, 4};
+        QTest::newRow("overflow fails")
+            << QByteArray("moveWindow:1,2,3,4294967296") << QVector<int>{1, 2, 3};
         QTest::newRow("too short") << QByteArray("moveWindow:") << QVector<int>{};
     }
     void moveWindowNumbers()

@@ -11,16 +11,16 @@
 #include "commands/tesk.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
-#include "tests/support/recording_mouse_settings.h"
 #include "tests/support/program_folder_test_main.h"
+#include "tests/support/recording_mouse_settings.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QDir>
 #include <QFileDialog>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -53,7 +53,8 @@ class TestSettingsCommands : public QObject
     QString confFile() const { return ClientConfiguration::filePath(); }
     QString autostartEntry() const
     {
-        return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart/brivok.desktop");
+        return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))
+               + QStringLiteral("/autostart/brivok.desktop");
     }
 
     // Dispatches one request; the answer may come later (dialogs), so the
@@ -61,12 +62,14 @@ class TestSettingsCommands : public QObject
     std::shared_ptr<Answer> send(const QVariantMap& params)
     {
         auto answer = std::make_shared<Answer>();
-        auto callback = std::make_shared<QueryCallback>([answer](bool ok, int, const QString& text) {
-            if (answer->count++ == 0) {
-                answer->ok = ok;
-                answer->text = text;
-            }
-        }, true);
+        auto callback = std::make_shared<QueryCallback>(
+            [answer](bool ok, int, const QString& text) {
+                if (answer->count++ == 0) {
+                    answer->ok = ok;
+                    answer->text = text;
+                }
+            },
+            true);
         m_window->dispatchCommand(params.value("funcname").toString(), params, callback);
         return answer;
     }
@@ -89,7 +92,8 @@ private slots:
         QVERIFY(m_window->confShortcutBound);  // Ctrl+Alt+M from the shipped conf.xml
         const Answer a = run({{"funcname", "getConf"}});
         QVERIFY(a.ok);
-        QVERIFY2(a.text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+M,\\u0001\"")), qPrintable(a.text));
+        QVERIFY2(a.text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+M,\\u0001\"")),
+                 qPrintable(a.text));
         QVERIFY(a.text.contains(QStringLiteral("\"testTool\":\"Ctrl+Alt+T,\\u0001\"")));
         QVERIFY(a.text.startsWith(QStringLiteral("[{")) && a.text.endsWith(QStringLiteral("}]")));
         const QJsonObject o = QJsonDocument::fromJson(a.text.toUtf8()).array().at(0).toObject();
@@ -102,29 +106,37 @@ private slots:
         Display* other = XOpenDisplay(nullptr);
         QVERIFY(other);
         const KeyCode s = XKeysymToKeycode(other, XK_s);
-        XGrabKey(other, s, ControlMask | Mod1Mask, DefaultRootWindow(other), True, GrabModeAsync, GrabModeAsync);
+        XGrabKey(other, s, ControlMask | Mod1Mask, DefaultRootWindow(other), True, GrabModeAsync,
+                 GrabModeAsync);
         XSync(other, False);
         const Answer held = setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+S"));
         QCOMPARE(held.text, QString(QChar(0)));
         QVERIFY(!m_window->confShortcutBound);
         QVERIFY(readFile(confFile()).contains(QStringLiteral("showConf=\"Ctrl+Alt+S\"")));
-        QVERIFY(run({{"funcname", "getConf"}}).text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+S,\\u0000\"")));
+        QVERIFY(run({{"funcname", "getConf"}})
+                    .text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+S,\\u0000\"")));
         XCloseDisplay(other);
 
         // The same combination as the test shortcut is refused too.
-        QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+T")).text, QString(QChar(0)));
-        QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+M")).text, QString(QChar(1)));
+        QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+T")).text,
+                 QString(QChar(0)));
+        QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+M")).text,
+                 QString(QChar(1)));
         QVERIFY(m_window->confShortcutBound);
     }
 
     void autostartEntryFollowsTheValue()
     {
-        QCOMPARE(setConf(QStringLiteral("autoStart"), QStringLiteral("true")).text, QStringLiteral("modify conf sucess"));
+        QCOMPARE(setConf(QStringLiteral("autoStart"), QStringLiteral("true")).text,
+                 QStringLiteral("modify conf sucess"));
         const QString entry = readFile(autostartEntry());
-        QVERIFY2(entry.contains(QStringLiteral("Exec=\"") + g_exeDir + QStringLiteral("tesk\" -autostart\n")), qPrintable(entry));
+        QVERIFY2(entry.contains(QStringLiteral("Exec=\"") + g_exeDir
+                                + QStringLiteral("tesk\" -autostart\n")),
+                 qPrintable(entry));
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(readFile(confFile()).contains(QStringLiteral("autoStart=\"true\"")));
-        setConf(QStringLiteral("autoStart"), QStringLiteral("True"));  // only exactly "true" enables
+        setConf(QStringLiteral("autoStart"),
+                QStringLiteral("True"));  // only exactly "true" enables
         QVERIFY(!QFile::exists(autostartEntry()));
         QCOMPARE(clientConfiguration().value("autoStart"), QStringLiteral("True"));
     }
@@ -144,11 +156,17 @@ private slots:
     {
         SystemTray tray(m_window.get());
         QCOMPARE(tray.openAction()->text(), QStringLiteral("Open"));
-        const struct { const char* code; const char* open; const char* exit; } rows[] = {
-            {"zh", "打开", "关闭"},       {"zh-TW", "打開", "關閉"},        {"zh-HK", "打開", "關閉"},
-            {"de-DE", "Geöffnet", "in der Nähe"}, {"ja", "オープン", "クローズ"},
-            {"ru", "открытым", "близко"}, {"ko", "열린", "가까운"},
-            {"zh-CN", "Open", "Exit"},    {"en", "Open", "Exit"},          {"ZH", "Open", "Exit"},
+        const struct
+        {
+            const char* code;
+            const char* open;
+            const char* exit;
+        } rows[] = {
+            {"zh", "打开", "关闭"},         {"zh-TW", "打開", "關閉"},
+            {"zh-HK", "打開", "關閉"},      {"de-DE", "Geöffnet", "in der Nähe"},
+            {"ja", "オープン", "クローズ"}, {"ru", "открытым", "близко"},
+            {"ko", "열린", "가까운"},       {"zh-CN", "Open", "Exit"},
+            {"en", "Open", "Exit"},         {"ZH", "Open", "Exit"},
         };
         for (const auto& row : rows) {
             tray.setLanguage(QString::fromUtf8(row.code));
@@ -159,7 +177,8 @@ private slots:
         QCOMPARE(tray.openAction()->text(), QStringLiteral("Open"));
 
         // Through the window: the language set by the page shows when the menu opens.
-        QCOMPARE(setConf(QStringLiteral("language"), QStringLiteral("zh-HK")).text, QStringLiteral("modify conf sucess"));
+        QCOMPARE(setConf(QStringLiteral("language"), QStringLiteral("zh-HK")).text,
+                 QStringLiteral("modify conf sucess"));
         m_window->setupTray();
         QCOMPARE(m_window->tray()->openAction()->text(), QStringLiteral("Open"));
         m_window->onSystemtrayActive(QSystemTrayIcon::Context);
@@ -176,9 +195,12 @@ private slots:
     {
         auto* mouse = new RecordingMouseSettings;
         platform::setMouseSettings(mouse);
-        QCOMPARE(run({{"funcname", "modifyMouseDoubleClick"}, {"position", 3}}).text, QStringLiteral("modifyMouseDoubleClick success"));
-        QCOMPARE(run({{"funcname", "modifyMouseDoubleClick"}, {"position", 0}}).text, QStringLiteral("modifyMouseDoubleClick success"));
-        QCOMPARE(run({{"funcname", "modifyMouseDoubleClick"}, {"position", "11"}}).text, QStringLiteral("modifyMouseDoubleClick success"));
+        QCOMPARE(run({{"funcname", "modifyMouseDoubleClick"}, {"position", 3}}).text,
+                 QStringLiteral("modifyMouseDoubleClick success"));
+        QCOMPARE(run({{"funcname", "modifyMouseDoubleClick"}, {"position", 0}}).text,
+                 QStringLiteral("modifyMouseDoubleClick success"));
+        QCOMPARE(run({{"funcname", "modifyMouseDoubleClick"}, {"position", "11"}}).text,
+                 QStringLiteral("modifyMouseDoubleClick success"));
         for (const QVariant& bad : {QVariant(12), QVariant(-1)}) {
             const Answer a = run({{"funcname", "modifyMouseDoubleClick"}, {"position", bad}});
             QVERIFY(!a.ok);
@@ -188,18 +210,24 @@ private slots:
         platform::setMouseSettings(nullptr);  // the real one again
 
         // Pointer speed goes to the X server and is read back.
-        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 5}}).text, QStringLiteral("modifyMouseSpeed success"));
+        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 5}}).text,
+                 QStringLiteral("modifyMouseSpeed success"));
         Display* d = XOpenDisplay(nullptr);
         int numerator = 0, denominator = 0, threshold = 0;
         XGetPointerControl(d, &numerator, &denominator, &threshold);
         XCloseDisplay(d);
         QCOMPARE(numerator * 10, 5 * denominator);
-        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 0}}).text, QStringLiteral("modifyMouseSpeed failed"));
-        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 21}}).text, QStringLiteral("modifyMouseSpeed failed"));
-        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 10}}).text, QStringLiteral("modifyMouseSpeed success"));
-        QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 7}}).text, QStringLiteral("modifyMouseScrollLines success"));
+        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 0}}).text,
+                 QStringLiteral("modifyMouseSpeed failed"));
+        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 21}}).text,
+                 QStringLiteral("modifyMouseSpeed failed"));
+        QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 10}}).text,
+                 QStringLiteral("modifyMouseSpeed success"));
+        QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 7}}).text,
+                 QStringLiteral("modifyMouseScrollLines success"));
         QCOMPARE(QApplication::wheelScrollLines(), 7);
-        QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 0}}).text, QStringLiteral("modifyMouseScrollLines failed"));
+        QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 0}}).text,
+                 QStringLiteral("modifyMouseScrollLines failed"));
     }
 
     void fileDialogs()
@@ -207,7 +235,13 @@ private slots:
         const QString documents = QDir::homePath() + QStringLiteral("/Documents");
         QVERIFY(QDir().mkpath(documents));
         // The save dialog gets a new name: an existing one would ask first.
-        struct { const char* command; const char* caption; const char* filter; const char* file; } dialogs[] = {
+        struct
+        {
+            const char* command;
+            const char* caption;
+            const char* filter;
+            const char* file;
+        } dialogs[] = {
             {"saveFileDialog", "SaveFileDialog", "pfd(*.pfd)", "/export.pfd"},
             {"openFileDialog", "OpenFileDialog", "pfd(*.pfd)", "/mode.pfd"},
             {"openFileDialogExe", "OpenFileDialog", "(*)", "/mode.pfd"},
@@ -227,7 +261,8 @@ private slots:
                     folder = dialog->directory().absolutePath();
                     filter = dialog->nameFilters().join(QLatin1Char(';'));
                     if (accept) {
-                        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        if (auto* name =
+                                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                             name->setText(QString::fromLatin1(d.file).mid(1));
                         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                     } else {
@@ -264,20 +299,19 @@ private slots:
     // Last: "closeapp" ends the program.
     void closeAppHidesOrQuits()
     {
-        QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"), QStringLiteral("closeApp")));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"),
+                                               QStringLiteral("closeApp")));
         m_window->show();
         QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
         QVERIFY(!m_window->isVisible());
         QVERIFY(!g_quitRequested);
-        QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"), QStringLiteral("closeapp")));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"),
+                                               QStringLiteral("closeapp")));
         QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
         QVERIFY(g_quitRequested);
     }
 
-    void cleanupTestCase()
-    {
-        m_window.reset();
-    }
+    void cleanupTestCase() { m_window.reset(); }
 };
 
 TESK_PROGRAM_FOLDER_TEST_MAIN(TestSettingsCommands)

@@ -23,7 +23,8 @@ struct Crash
     QStringList dumps;
 };
 
-Crash crash(const QString& mode, const QString& folder, const QString& reporter, const QString& record)
+Crash crash(const QString& mode, const QString& folder, const QString& reporter,
+            const QString& record)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,7 +97,8 @@ private slots:
         const Crash c = crash(QStringLiteral("null-write"), root.path(),
                               root.path() + QStringLiteral("/no-reporter"), root.path() + "/r.txt");
         QCOMPARE(c.signal, int(SIGSEGV));
-        QVERIFY2(c.stderrText.contains(QStringLiteral("CreateProcess failed (2).\n")), qPrintable(c.stderrText));
+        QVERIFY2(c.stderrText.contains(QStringLiteral("CreateProcess failed (2).\n")),
+                 qPrintable(c.stderrText));
         QCOMPARE(c.dumps.size(), 1);
     }
 
@@ -106,10 +108,12 @@ private slots:
         QTemporaryDir root;
         const QString folder = root.path() + QStringLiteral("/missing");
         const QString record = root.path() + QStringLiteral("/args.txt");
-        const Crash c = crash(QStringLiteral("null-write"), folder, QStringLiteral(RECORD_ARGS), record);
+        const Crash c =
+            crash(QStringLiteral("null-write"), folder, QStringLiteral(RECORD_ARGS), record);
         QCOMPARE(c.signal, int(SIGSEGV));
         QVERIFY(waitUntil([&] { return QFile::exists(record); }, 10000));
-        QTRY_VERIFY(readText(record).startsWith(QStringLiteral(RECORD_ARGS " ") + folder + QLatin1Char('/')));
+        QTRY_VERIFY(readText(record).startsWith(QStringLiteral(RECORD_ARGS " ") + folder
+                                                + QLatin1Char('/')));
         QVERIFY(kDumpName.match(readText(record).section(QLatin1Char('/'), -1)).hasMatch());
         QVERIFY(!QFile::exists(folder));
     }
@@ -122,12 +126,14 @@ private slots:
         QVERIFY(folder.isValid());
         ClientProcess client(folder);
         client.start();
-        QVERIFY(waitUntil([&] { return logLineCount(folder, QStringLiteral("mainwindow show!")) > 0; }, 30000));
+        QVERIFY(waitUntil(
+            [&] { return logLineCount(folder, QStringLiteral("mainwindow show!")) > 0; }, 30000));
         ::kill(pid_t(client.pid()), SIGSEGV);
         QVERIFY(client.waitForExit(20000));
         QCOMPARE(client.process().exitStatus(), QProcess::CrashExit);
         QCOMPARE(client.process().exitCode(), int(SIGSEGV));
-        const QStringList dumps = QDir(folder.path()).entryList({QStringLiteral("*.dmp")}, QDir::Files);
+        const QStringList dumps =
+            QDir(folder.path()).entryList({QStringLiteral("*.dmp")}, QDir::Files);
         QCOMPARE(dumps.size(), 1);
 
         // Without a display the reporter says where the dump is.
@@ -150,13 +156,15 @@ private slots:
         if (lldb.isEmpty())
             QFAIL("lldb is not installed (scripts/install-deps.sh installs it)");
         QTemporaryDir root;
-        const Crash c = crash(QStringLiteral("null-write"), root.path(), QString(), root.path() + "/r.txt");
+        const Crash c =
+            crash(QStringLiteral("null-write"), root.path(), QString(), root.path() + "/r.txt");
         QCOMPARE(c.dumps.size(), 1);
         QProcess debugger;
         debugger.setProcessChannelMode(QProcess::MergedChannels);
-        debugger.start(lldb, {"--batch", "-o",
-                              "target create " CRASH_CHILD " --core " + root.path() + "/" + c.dumps.first(),
-                              "-o", "thread backtrace"});
+        debugger.start(
+            lldb, {"--batch", "-o",
+                   "target create " CRASH_CHILD " --core " + root.path() + "/" + c.dumps.first(),
+                   "-o", "thread backtrace"});
         QVERIFY(debugger.waitForFinished(60000));
         const QString out = QString::fromLocal8Bit(debugger.readAll());
         QVERIFY2(out.contains(QStringLiteral("tesk_crash_by_null_write")), qPrintable(out));

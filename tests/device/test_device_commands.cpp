@@ -27,7 +27,8 @@ const char kConfText[] =
     "\t<mouse deviceId=\"HX-M2\">\n"
     "\t\t<info name=\"other\" productName=\"wrong\" />\n"
     "\t\t<info name=\"\xe4\xba\xa7\xe5\x93\x81\xe4\xbf\xa1\xe6\x81\xaf\" productType=\"mouse\""
-    " productName=\"Tesk M2\" productCN=\"\xe9\xbc\xa0\xe6\xa0\x87\" description=\"wireless\" device=\"m2\" />\n"
+    " productName=\"Tesk M2\" productCN=\"\xe9\xbc\xa0\xe6\xa0\x87\" description=\"wireless\" "
+    "device=\"m2\" />\n"
     "\t</mouse>\n</root>\n";
 
 struct Answer
@@ -58,7 +59,8 @@ class TestDeviceCommands : public QObject
     Answer ask(const QString& request)
     {
         const int before = f.driver.eval(QStringLiteral("answers.length")).toInt();
-        const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{request}).toJson(QJsonDocument::Compact));
+        const QString quoted =
+            QString::fromUtf8(QJsonDocument(QJsonArray{request}).toJson(QJsonDocument::Compact));
         f.driver.eval(QStringLiteral("q(%1[0]), true").arg(quoted));
         Answer a;
         if (!f.driver.waitFor(QStringLiteral("answers.length > %1").arg(before), 10000))
@@ -77,7 +79,9 @@ class TestDeviceCommands : public QObject
     {
         for (const Case& c : cases) {
             QString members = QString::fromUtf8(c.request);
-            members.replace(QStringLiteral("$ID"), QString(hardwareId).replace(QStringLiteral("\\"), QStringLiteral("\\\\")));
+            members.replace(
+                QStringLiteral("$ID"),
+                QString(hardwareId).replace(QStringLiteral("\\"), QStringLiteral("\\\\")));
             const QString request = QStringLiteral("{%1}").arg(members);
             const Answer a = ask(request);
             QVERIFY2(a.answered, qPrintable(request));
@@ -97,7 +101,8 @@ private slots:
                                         {simDevice(QStringLiteral("HX-M1"), kFirst),
                                          simDevice(QStringLiteral("HX-M2"), kSecond)}));
         QVERIFY(f.setUp());
-        m_handler = std::make_unique<devices_handler>(nullptr, f.folder() + QStringLiteral("/libhx.so"));
+        m_handler =
+            std::make_unique<devices_handler>(nullptr, f.folder() + QStringLiteral("/libhx.so"));
         QVERIFY(m_handler->isLoaded());
         f.program.setConfigurationText(QString::fromUtf8(kConfText));
     }
@@ -120,7 +125,8 @@ private slots:
     {
         const Answer a = command("getDevicesList", QString());
         QVERIFY(a.ok);
-        QVERIFY(a.text.startsWith(QStringLiteral("[{\"")) && !a.text.contains(QStringLiteral("\": ")));
+        QVERIFY(a.text.startsWith(QStringLiteral("[{\""))
+                && !a.text.contains(QStringLiteral("\": ")));
         const QJsonArray list = QJsonDocument::fromJson(a.text.toUtf8()).array();
         QCOMPARE(list.size(), 2);
         const QJsonObject first = list.at(0).toObject(), second = list.at(1).toObject();
@@ -134,7 +140,8 @@ private slots:
             QCOMPARE(first.value(QLatin1String(key)), QJsonValue(QString()));
         QCOMPARE(first.size(), 11);
         QCOMPARE(second.value("productName").toString(), QStringLiteral("Tesk M2"));
-        QCOMPARE(second.value("productCN").toString(), QString::fromUtf8("\xe9\xbc\xa0\xe6\xa0\x87"));
+        QCOMPARE(second.value("productCN").toString(),
+                 QString::fromUtf8("\xe9\xbc\xa0\xe6\xa0\x87"));
         QCOMPARE(second.value("productType").toString(), QStringLiteral("mouse"));
         QCOMPARE(second.value("description").toString(), QStringLiteral("wireless"));
         QCOMPARE(second.value("device").toString(), QStringLiteral("m2"));
@@ -143,8 +150,10 @@ private slots:
     void onlyTheFirstListedDeviceReportsData()
     {
         command("getDevicesList", QString());  // arms the first device's reports
-        QCOMPARE(sim(QStringLiteral("data ") + kSecond + QStringLiteral(" 1111111111111111")), QStringLiteral("ok 0"));
-        QCOMPARE(sim(QStringLiteral("data ") + kFirst + QStringLiteral(" 0aff000000000000")), QStringLiteral("ok 1"));
+        QCOMPARE(sim(QStringLiteral("data ") + kSecond + QStringLiteral(" 1111111111111111")),
+                 QStringLiteral("ok 0"));
+        QCOMPARE(sim(QStringLiteral("data ") + kFirst + QStringLiteral(" 0aff000000000000")),
+                 QStringLiteral("ok 1"));
         QVERIFY(f.driver.waitFor(QStringLiteral("events.onDeviceData.length >= 1")));
         QTest::qWait(200);
         QCOMPARE(events("onDeviceData"), QVariantList({QStringLiteral("0aff000000000000")}));
@@ -153,39 +162,66 @@ private slots:
     void commandsReadAndWriteTheMouse()
     {
         const QString bytes16 = QStringLiteral("0x00,").repeated(15) + QStringLiteral("0x00");
-        runCases({
-            // properties: the firmware information is 1, 2, 0, ...
-            {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMID":1)", true, "0x01,0x02,0x00"},
-            {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":0,"PARAMID":1)", true, ""},
-            {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"x","PARAMSIZE":1,"PARAMID":17,"PARAMDATA":"2")", true, "writeDevicesProp success!"},
-            {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":"1","PARAMID":"17")", true, "0x02"},
-            {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMID":17,"PARAMDATA":"9")", false, "writeDevicesProp failed!"},
-            {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMID":1,"PARAMDATA":"9")", false, "writeDevicesProp failed!"},
-            // memory
-            {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1000","PARAMDATA":"0x01,,ff")", true, "writeByAddr success!"},
-            {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0x1003","PARAMDATA":"100")", true, "writeByAddr success!"},
-            {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":4,"PARAMADDRESS":"1000")", true, "0x01,0x00,0xff,0x00"},
-            {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1010","PARAMDATA":" 1, 2,3,77")", true, "writeByAddr success!"},
-            {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1010")", true, "0x01,0x02,0x03"},
-            // an address the device refuses: the zero-filled buffer comes back
-            {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"fff8")", true, bytes16},
-            {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"fff8","PARAMDATA":"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1")", false, "writeByAddr failed!"},
-            {R"("funcname":"writeByAddr","HardwareID":"nobody","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0","PARAMDATA":"1")", false, "writeByAddr failed!"},
-            // notifications: the low 8 bits of type and data
-            {R"("funcname":"notifyDevice","HardwareID":"$ID","NotifyType":258,"NotifyData":259)", true, "notifyDevice success!"},
-            {R"("funcname":"notifyDevice","HardwareID":"nobody","NotifyType":2,"NotifyData":0)", false, "notifyDevice failed!"},
-            // macros
-            {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"1c00")", true, "true"},
-            {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"1c00","PARAMDATA":"5,6")", true, "true"},
-            {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"1c00","PARAMDATA":"7,8")", true, "1c00"},
-            {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"1c00")", true, "false"},
-            {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"1c00")", true, "cleanMacroByAddr success!"},
-            {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"1c00")", true, "true"},
-            {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"ffff")", false, "cleanMacroByAddr failed!"},
-        }, kFirst);
+        runCases(
+            {
+                // properties: the firmware information is 1, 2, 0, ...
+                {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMID":1)",
+                 true, "0x01,0x02,0x00"},
+                {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":0,"PARAMID":1)",
+                 true, ""},
+                {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"x","PARAMSIZE":1,"PARAMID":17,"PARAMDATA":"2")",
+                 true, "writeDevicesProp success!"},
+                {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":"1","PARAMID":"17")",
+                 true, "0x02"},
+                {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMID":17,"PARAMDATA":"9")",
+                 false, "writeDevicesProp failed!"},
+                {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMID":1,"PARAMDATA":"9")",
+                 false, "writeDevicesProp failed!"},
+                // memory
+                {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1000","PARAMDATA":"0x01,,ff")",
+                 true, "writeByAddr success!"},
+                {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0x1003","PARAMDATA":"100")",
+                 true, "writeByAddr success!"},
+                {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":4,"PARAMADDRESS":"1000")",
+                 true, "0x01,0x00,0xff,0x00"},
+                {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1010","PARAMDATA":" 1, 2,3,77")",
+                 true, "writeByAddr success!"},
+                {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1010")",
+                 true, "0x01,0x02,0x03"},
+                // an address the device refuses: the zero-filled buffer comes back
+                {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"fff8")",
+                 true, bytes16},
+                {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"fff8","PARAMDATA":"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1")",
+                 false, "writeByAddr failed!"},
+                {R"("funcname":"writeByAddr","HardwareID":"nobody","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0","PARAMDATA":"1")",
+                 false, "writeByAddr failed!"},
+                // notifications: the low 8 bits of type and data
+                {R"("funcname":"notifyDevice","HardwareID":"$ID","NotifyType":258,"NotifyData":259)",
+                 true, "notifyDevice success!"},
+                {R"("funcname":"notifyDevice","HardwareID":"nobody","NotifyType":2,"NotifyData":0)",
+                 false, "notifyDevice failed!"},
+                // macros
+                {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"1c00")",
+                 true, "true"},
+                {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"1c00","PARAMDATA":"5,6")",
+                 true, "true"},
+                {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"1c00","PARAMDATA":"7,8")",
+                 true, "1c00"},
+                {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"1c00")",
+                 true, "false"},
+                {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"1c00")",
+                 true, "cleanMacroByAddr success!"},
+                {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":16,"PARAMADDRESS":"1c00")",
+                 true, "true"},
+                {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMADDRESS":"ffff")",
+                 false, "cleanMacroByAddr failed!"},
+            },
+            kFirst);
         QCOMPARE(sim(QStringLiteral("last-notify ") + kFirst), QStringLiteral("ok 1 2 3"));
-        QCOMPARE(sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0x1000 4")), QStringLiteral("ok 01 00 ff 00"));
-        QCOMPARE(sim(QStringLiteral("prop ") + kFirst + QStringLiteral(" 0x11 1")), QStringLiteral("ok 02"));
+        QCOMPARE(sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0x1000 4")),
+                 QStringLiteral("ok 01 00 ff 00"));
+        QCOMPARE(sim(QStringLiteral("prop ") + kFirst + QStringLiteral(" 0x11 1")),
+                 QStringLiteral("ok 02"));
     }
 
     // Sizes beyond the 2,048-byte buffer, negative sizes and data shorter
@@ -193,16 +229,26 @@ private slots:
     void badSizesAreRefused()
     {
         const QString before = sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0x1000 8"));
-        runCases({
-            {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2049,"PARAMADDRESS":"0")", false, "readByAddr bad size!"},
-            {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":-1,"PARAMID":1)", false, "readDevicesProp bad size!"},
-            {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":4096,"PARAMADDRESS":"0")", false, "isPropEmpty bad size!"},
-            {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1000","PARAMDATA":"9,9")", false, "writeByAddr failed!"},
-            {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":-4,"PARAMADDRESS":"1000","PARAMDATA":"9,9")", false, "writeByAddr failed!"},
-            {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3000,"PARAMID":17,"PARAMDATA":"1")", false, "writeDevicesProp failed!"},
-            {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":4,"PARAMADDRESS":"1000","PARAMDATA":"1")", false, "writeMacroByAddr failed!"},
-            {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2049,"PARAMADDRESS":"1000")", false, "cleanMacroByAddr failed!"},
-        }, kFirst);
+        runCases(
+            {
+                {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2049,"PARAMADDRESS":"0")",
+                 false, "readByAddr bad size!"},
+                {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":-1,"PARAMID":1)",
+                 false, "readDevicesProp bad size!"},
+                {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":4096,"PARAMADDRESS":"0")",
+                 false, "isPropEmpty bad size!"},
+                {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1000","PARAMDATA":"9,9")",
+                 false, "writeByAddr failed!"},
+                {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":-4,"PARAMADDRESS":"1000","PARAMDATA":"9,9")",
+                 false, "writeByAddr failed!"},
+                {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3000,"PARAMID":17,"PARAMDATA":"1")",
+                 false, "writeDevicesProp failed!"},
+                {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":4,"PARAMADDRESS":"1000","PARAMDATA":"1")",
+                 false, "writeMacroByAddr failed!"},
+                {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2049,"PARAMADDRESS":"1000")",
+                 false, "cleanMacroByAddr failed!"},
+            },
+            kFirst);
         QCOMPARE(sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0x1000 8")), before);
     }
 
@@ -212,9 +258,15 @@ private slots:
         QCOMPARE(sim(QStringLiteral("plug HW3 HX-M3")), QStringLiteral("ok"));
         QVERIFY(f.driver.waitFor(QStringLiteral("events.devicesChanged.length == 3")));
         QCOMPARE(events("devicesChanged").last().toInt(), 1);
-        QCOMPARE(QJsonDocument::fromJson(command("getDevicesList", QString()).text.toUtf8()).array().size(), 3);
+        QCOMPARE(QJsonDocument::fromJson(command("getDevicesList", QString()).text.toUtf8())
+                     .array()
+                     .size(),
+                 3);
         QCOMPARE(sim(QStringLiteral("unplug HW3")), QStringLiteral("ok"));
-        QCOMPARE(QJsonDocument::fromJson(command("getDevicesList", QString()).text.toUtf8()).array().size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(command("getDevicesList", QString()).text.toUtf8())
+                     .array()
+                     .size(),
+                 2);
     }
 
     void unparsableConfigurationFailsTheList()
@@ -231,17 +283,27 @@ private slots:
     {
         devices_handler missing(nullptr, f.folder() + QStringLiteral("/nowhere/libhx.so"));
         QCOMPARE(devices_handler::current(), &missing);
-        runCases({
-            {R"("funcname":"getDevicesList")", true, "[]"},
-            {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMID":1)", true, "0x00,0x00"},
-            {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"0")", true, "0x00,0x00,0x00"},
-            {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"0")", true, "true"},
-            {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0","PARAMDATA":"1")", false, "writeMacroByAddr failed!"},
-            {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMID":17,"PARAMDATA":"1")", false, "writeDevicesProp failed!"},
-            {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0","PARAMDATA":"1")", false, "writeByAddr failed!"},
-            {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0")", false, "cleanMacroByAddr failed!"},
-            {R"("funcname":"notifyDevice","HardwareID":"$ID","NotifyType":1,"NotifyData":1)", false, "notifyDevice failed!"},
-        }, kFirst);
+        runCases(
+            {
+                {R"("funcname":"getDevicesList")", true, "[]"},
+                {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2,"PARAMID":1)",
+                 true, "0x00,0x00"},
+                {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"0")",
+                 true, "0x00,0x00,0x00"},
+                {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"0")",
+                 true, "true"},
+                {R"("funcname":"writeMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0","PARAMDATA":"1")",
+                 false, "writeMacroByAddr failed!"},
+                {R"("funcname":"writeDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMID":17,"PARAMDATA":"1")",
+                 false, "writeDevicesProp failed!"},
+                {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0","PARAMDATA":"1")",
+                 false, "writeByAddr failed!"},
+                {R"("funcname":"cleanMacroByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":1,"PARAMADDRESS":"0")",
+                 false, "cleanMacroByAddr failed!"},
+                {R"("funcname":"notifyDevice","HardwareID":"$ID","NotifyType":1,"NotifyData":1)",
+                 false, "notifyDevice failed!"},
+            },
+            kFirst);
     }
 };
 

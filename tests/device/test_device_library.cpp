@@ -44,7 +44,7 @@ private slots:
         DeviceListBlock block;
         block.bytes[0] = 1;
         uint8_t* r = block.bytes.data() + 2;
-        std::memset(r, 'A', 40);           // DeviceID fills its field: no NUL
+        std::memset(r, 'A', 40);  // DeviceID fills its field: no NUL
         std::memcpy(r + 40, "1.0", 3);
         std::memset(r + 71, 'M', 2);
         // 255 characters fill the 510 bytes of DevicePath; HardwareID follows it.
@@ -86,7 +86,8 @@ private slots:
 
     void libraryWithoutDataExportStillLists()
     {
-        QVERIFY(installSimulatedLibrary(QStringLiteral(HX_LIBRARY_WITHOUT_DEVICE_DATA), folder("nodata"),
+        QVERIFY(installSimulatedLibrary(QStringLiteral(HX_LIBRARY_WITHOUT_DEVICE_DATA),
+                                        folder("nodata"),
                                         {simDevice(QStringLiteral("HX-M1"), kFirst)}));
         devices_handler handler(nullptr, folder("nodata") + QStringLiteral("/libhx.so"));
         QVERIFY(handler.isLoaded());
@@ -96,7 +97,8 @@ private slots:
         QCOMPARE(block.count(), 1);
         QCOMPARE(block.record(0).hardwareId, kFirst);
         // Nothing armed the reports, so the mouse has nobody to send them to.
-        QCOMPARE(simControl(folder("nodata"), QStringLiteral("data ") + kFirst + QStringLiteral(" 0aff000000000000")),
+        QCOMPARE(simControl(folder("nodata"),
+                            QStringLiteral("data ") + kFirst + QStringLiteral(" 0aff000000000000")),
                  QStringLiteral("ok 0"));
     }
 
@@ -113,14 +115,16 @@ private slots:
             ++refreshes;
             table.refresh(handler);
         });
-        QCOMPARE(simControl(folder("main"), QStringLiteral("event 0x10003 10")), QStringLiteral("ok"));
+        QCOMPARE(simControl(folder("main"), QStringLiteral("event 0x10003 10")),
+                 QStringLiteral("ok"));
         QCOMPARE(refreshes.load(), 2);
         QCOMPARE(table.entries().keys(), QStringList({"HX-M1", "HX-M2"}));
         QCOMPARE(table.entries().value("HX-M2").hardwareId, kSecond);
         QCOMPARE(table.counts().value("HX-M1"), 2);
 
         // Arrival is the 11th notification: it refreshes, and the table grows.
-        QCOMPARE(simControl(folder("main"), QStringLiteral("plug HW3 HX-M3")), QStringLiteral("ok"));
+        QCOMPARE(simControl(folder("main"), QStringLiteral("plug HW3 HX-M3")),
+                 QStringLiteral("ok"));
         QCOMPARE(refreshes.load(), 3);
         QCOMPARE(table.entries().size(), 3);
         QCOMPARE(table.counts().value("HX-M3"), 1);
@@ -155,7 +159,8 @@ private slots:
             table.refresh(handler);
             const QMap<QString, DeviceInfo> entries = table.entries();
             QVERIFY(entries.size() == 2 || entries.size() == 3);
-            const QMap<QString, QString> hardware{{"HX-M1", kFirst}, {"HX-M2", kSecond}, {"HX-M3", "HW3"}};
+            const QMap<QString, QString> hardware{
+                {"HX-M1", kFirst}, {"HX-M2", kSecond}, {"HX-M3", "HW3"}};
             for (auto it = entries.cbegin(); it != entries.cend(); ++it)
                 QCOMPARE(it.value().hardwareId, hardware.value(it.key()));
             ++reads;

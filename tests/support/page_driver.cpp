@@ -25,7 +25,8 @@ void PageDriver::setPage(QWebEnginePage* page)
         connect(browser, &BrowserPage::consoleMessage, this,
                 [this](int level, const QString& message, int line, const QString& source) {
                     if (level == QWebEnginePage::ErrorMessageLevel)
-                        consoleErrors.append(QStringLiteral("%1 (%2:%3)").arg(message, source).arg(line));
+                        consoleErrors.append(
+                            QStringLiteral("%1 (%2:%3)").arg(message, source).arg(line));
                 });
     }
 }
@@ -48,8 +49,9 @@ QVariant PageDriver::eval(const QString& script, int timeoutMs)
 
 bool PageDriver::waitFor(const QString& expression, int timeoutMs)
 {
-    return waitUntil([&] { return eval(QStringLiteral("!!(") + expression + QLatin1Char(')'), 2000).toBool(); },
-                     timeoutMs);
+    return waitUntil(
+        [&] { return eval(QStringLiteral("!!(") + expression + QLatin1Char(')'), 2000).toBool(); },
+        timeoutMs);
 }
 
 bool PageDriver::waitForLoad(int timeoutMs)

@@ -38,8 +38,8 @@ bool copyFolder(const QString& from, const QString& to)
 
 ProgramFolder::ProgramFolder()
 {
-    m_valid = m_root.isValid() && copyFolder(stagedProgramFolder(), path())
-              && QDir().mkpath(tempPath());
+    m_valid =
+        m_root.isValid() && copyFolder(stagedProgramFolder(), path()) && QDir().mkpath(tempPath());
 }
 
 QProcessEnvironment ProgramFolder::environment() const

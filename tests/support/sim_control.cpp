@@ -12,7 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
-bool installSimulatedLibrary(const QString& library, const QString& folder, const QStringList& devices)
+bool installSimulatedLibrary(const QString& library, const QString& folder,
+                             const QStringList& devices)
 {
     QDir().mkpath(folder);
     const QString target = folder + QStringLiteral("/libhx.so");

@@ -9,7 +9,8 @@
 // Copies the library at `library` into `folder` and writes its
 // configuration: one "device = ..." line per entry of `devices`, no
 // periodic data reports.
-bool installSimulatedLibrary(const QString& library, const QString& folder, const QStringList& devices);
+bool installSimulatedLibrary(const QString& library, const QString& folder,
+                             const QStringList& devices);
 
 // A device line for libhx.conf: DeviceID, Version, SN, MASK, HardwareID, DevicePath.
 QString simDevice(const QString& deviceId, const QString& hardwareId);

@@ -5,14 +5,14 @@
 #include <QApplication>
 #include <QtTest>
 
-#define TESK_WEBENGINE_TEST_MAIN(TestObject)                                   \
-    int main(int argc, char** argv)                                            \
-    {                                                                          \
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                           \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);           \
-        QApplication app(argc, argv);                                          \
-        app.setQuitOnLastWindowClosed(false);                                  \
-        TestObject test;                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                             \
-        return QTest::qExec(&test, argc, argv);                                \
+#define TESK_WEBENGINE_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                               \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        QApplication app(argc, argv);                                                              \
+        app.setQuitOnLastWindowClosed(false);                                                      \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

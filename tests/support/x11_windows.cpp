@@ -18,7 +18,9 @@ long cardinal(Display* dpy, Window w, const char* name)
     unsigned char* data = nullptr;
     long value = -1;
     if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &n, &after, &data) == Success && data && n == 1)
+                           &format, &n, &after, &data)
+            == Success
+        && data && n == 1)
         value = *reinterpret_cast<long*>(data);
     if (data)
         XFree(data);
@@ -34,7 +36,9 @@ QString utf8Title(Display* dpy, Window w)
     QString title;
     if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False,
                            XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &n, &after,
-                           &data) == Success && data)
+                           &data)
+            == Success
+        && data)
         title = QString::fromUtf8(reinterpret_cast<char*>(data), int(n));
     if (data)
         XFree(data);
@@ -118,7 +122,8 @@ QRect processWindowOfSize(qint64 pid, const QSize& size)
                 continue;
             XWindowAttributes attrs{};
             XGetWindowAttributes(dpy, children[i], &attrs);
-            if (attrs.map_state != IsViewable || attrs.width != size.width() || attrs.height != size.height())
+            if (attrs.map_state != IsViewable || attrs.width != size.width()
+                || attrs.height != size.height())
                 continue;
             int x = 0, y = 0;
             Window child = 0;

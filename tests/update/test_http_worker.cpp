@@ -39,15 +39,19 @@ private slots:
         QTest::addColumn<QByteArray>("attribute");
         QTest::newRow("plain") << QStringLiteral("a.txt") << QByteArray("filename=\"a.txt\"");
         QTest::newRow("quote") << QStringLiteral("a\"b") << QByteArray("filename=\"a\\\"b\"");
-        QTest::newRow("non-ASCII") << QStringLiteral("r\u00e9.txt")
-                                   << QByteArray("filename=\"r.txt\"; filename*=utf-8''r%C3%A9%2Etxt");
-        QTest::newRow("only non-ASCII") << QStringLiteral("\u00e9") << QByteArray("filename=\"\"; filename*=utf-8''%C3%A9");
-        QTest::newRow("slash") << QStringLiteral("a/b") << QByteArray("filename=\"ab\"; filename*=utf-8''a%2Fb");
+        QTest::newRow("non-ASCII")
+            << QStringLiteral("r\u00e9.txt")
+            << QByteArray("filename=\"r.txt\"; filename*=utf-8''r%C3%A9%2Etxt");
+        QTest::newRow("only non-ASCII")
+            << QStringLiteral("\u00e9") << QByteArray("filename=\"\"; filename*=utf-8''%C3%A9");
+        QTest::newRow("slash") << QStringLiteral("a/b")
+                               << QByteArray("filename=\"ab\"; filename*=utf-8''a%2Fb");
     }
     void headerAttributes()
     {
         QFETCH(QString, value);
-        QTEST(HttpRequestWorker::encodeHeaderAttribute(QStringLiteral("filename"), value), "attribute");
+        QTEST(HttpRequestWorker::encodeHeaderAttribute(QStringLiteral("filename"), value),
+              "attribute");
     }
 
     void layoutsAndBodies()
@@ -80,17 +84,24 @@ private slots:
         file.close();
         HttpRequestParams multi(QStringLiteral("http://h/x"), QStringLiteral("POST"));
         multi.variables.insert(QStringLiteral("v"), QStringLiteral("1"));
-        multi.files.append({QStringLiteral("missing"), dir.filePath(QStringLiteral("nope")), QString(), QString()});
-        multi.files.append({QStringLiteral("f"), file.fileName(), QString(), QStringLiteral("application/x-test")});
-        QCOMPARE(body(multi, &type),
-                 QByteArray("--BOUNDARY\r\nContent-Disposition: form-data; name=\"v\"\r\nContent-Type: text/plain\r\n\r\n1\r\n"
-                            "--BOUNDARY\r\nContent-Disposition: form-data; name=\"f\"; filename=\"up.bin\"\r\n"
-                            "Content-Type: application/x-test\r\nContent-Transfer-Encoding: binary\r\n\r\nDATA\r\n"
-                            "--BOUNDARY--"));
+        multi.files.append({QStringLiteral("missing"), dir.filePath(QStringLiteral("nope")),
+                            QString(), QString()});
+        multi.files.append({QStringLiteral("f"), file.fileName(), QString(),
+                            QStringLiteral("application/x-test")});
+        QCOMPARE(
+            body(multi, &type),
+            QByteArray(
+                "--BOUNDARY\r\nContent-Disposition: form-data; name=\"v\"\r\nContent-Type: "
+                "text/plain\r\n\r\n1\r\n"
+                "--BOUNDARY\r\nContent-Disposition: form-data; name=\"f\"; filename=\"up.bin\"\r\n"
+                "Content-Type: application/x-test\r\nContent-Transfer-Encoding: "
+                "binary\r\n\r\nDATA\r\n"
+                "--BOUNDARY--"));
         QCOMPARE(type, QByteArray("multipart/form-data; boundary=BOUNDARY"));
         QCOMPARE(multi.files.at(1).uploadName, QStringLiteral("up.bin"));
         HttpRequestParams onlyMissing(QStringLiteral("http://h/x"), QStringLiteral("POST"));
-        onlyMissing.files.append({QStringLiteral("f"), dir.filePath(QStringLiteral("nope")), QString(), QString()});
+        onlyMissing.files.append(
+            {QStringLiteral("f"), dir.filePath(QStringLiteral("nope")), QString(), QString()});
         QCOMPARE(body(onlyMissing, &type), QByteArray("--BOUNDARY--"));
     }
 
@@ -108,7 +119,8 @@ private slots:
         QVERIFY(finished.wait());
         QCOMPARE(worker.errorType, QNetworkReply::NoError);
         QCOMPARE(worker.response, QByteArray("{\"code\":1}"));
-        QCOMPARE(service.requests.last(), QStringLiteral("GET /api/system/upgrade?deviceid=&version=1.0%20%C3%A9 | "));
+        QCOMPARE(service.requests.last(),
+                 QStringLiteral("GET /api/system/upgrade?deviceid=&version=1.0%20%C3%A9 | "));
 
         HttpRequestParams missing(service.baseUrl() + QStringLiteral("/nothing"));
         worker.execute(&missing);

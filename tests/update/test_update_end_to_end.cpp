@@ -26,10 +26,14 @@ QList<qint64> processesIn(const QString& folder)
 {
     QList<qint64> pids;
     const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
-    for (const QFileInfo& p : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& p :
+         QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const qint64 pid = p.fileName().toLongLong(&numeric);
-        if (numeric && QFileInfo(p.absoluteFilePath() + QStringLiteral("/exe")).symLinkTarget().startsWith(prefix))
+        if (numeric
+            && QFileInfo(p.absoluteFilePath() + QStringLiteral("/exe"))
+                   .symLinkTarget()
+                   .startsWith(prefix))
             pids << pid;
     }
     return pids;
@@ -49,8 +53,9 @@ struct FolderReaper
 
 QString offer(const QString& kinds, const QString& htmlUrl, const QString& clientUrl)
 {
-    return QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"%1\",\"devicePackage\":\"%2\","
-                          "\"clientPackage\":\"%3\",\"firmwarePackage\":\"\"}}")
+    return QStringLiteral(
+               "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"%1\",\"devicePackage\":\"%2\","
+               "\"clientPackage\":\"%3\",\"firmwarePackage\":\"\"}}")
         .arg(kinds, htmlUrl, clientUrl);
 }
 
@@ -59,7 +64,8 @@ QString offer(const QString& kinds, const QString& htmlUrl, const QString& clien
 bool clickDialogButton(qint64 pid)
 {
     QRect dialog;
-    if (!waitUntil([&] { return !(dialog = processWindowOfSize(pid, QSize(600, 380))).isEmpty(); }, 30000))
+    if (!waitUntil([&] { return !(dialog = processWindowOfSize(pid, QSize(600, 380))).isEmpty(); },
+                   30000))
         return false;
     Display* d = XOpenDisplay(nullptr);
     if (!d)
@@ -79,7 +85,10 @@ class TestUpdateEndToEnd : public QObject
     UpdateService m_service;
     QTemporaryDir m_packages;
 
-    QString url(const QString& name) const { return m_service.baseUrl() + QStringLiteral("/packages/") + name; }
+    QString url(const QString& name) const
+    {
+        return m_service.baseUrl() + QStringLiteral("/packages/") + name;
+    }
 
 private slots:
     void initTestCase()
@@ -96,16 +105,22 @@ private slots:
         // The new page says it is shown by writing into a profile document.
         const QByteArray page =
             "<!DOCTYPE html><html><body><p>version 5.1</p><script>"
-            "cefQuery({request: JSON.stringify({funcname: 'modifyProfile', filePath: 'view/xml/results.xml',"
-            " xpath: '/results', attribute: 'shown', attributeValue: document.querySelector('p').textContent}),"
+            "cefQuery({request: JSON.stringify({funcname: 'modifyProfile', filePath: "
+            "'view/xml/results.xml',"
+            " xpath: '/results', attribute: 'shown', attributeValue: "
+            "document.querySelector('p').textContent}),"
             " onSuccess: function () { cefQuery({request: JSON.stringify({funcname: 'savexml'}),"
-            " onSuccess: function () {}, onFailure: function () {}}); }, onFailure: function () {}});"
+            " onSuccess: function () {}, onFailure: function () {}}); }, onFailure: function () "
+            "{}});"
             "</script></body></html>";
-        QVERIFY(writeBytes(m_packages.filePath(QStringLiteral("html.upd")),
-                           fixtures::package(QStringLiteral("5.1"),
-                                             {{"html/index.html", page},
-                                              {"html/xml/results.xml", "<?xml version=\"1.0\"?>\n<results shown=\"\" />\n"}})));
-        m_service.upgradeAnswer = offer(QStringLiteral("html"), url(QStringLiteral("html.upd")), QString()).toUtf8();
+        QVERIFY(writeBytes(
+            m_packages.filePath(QStringLiteral("html.upd")),
+            fixtures::package(
+                QStringLiteral("5.1"),
+                {{"html/index.html", page},
+                 {"html/xml/results.xml", "<?xml version=\"1.0\"?>\n<results shown=\"\" />\n"}})));
+        m_service.upgradeAnswer =
+            offer(QStringLiteral("html"), url(QStringLiteral("html.upd")), QString()).toUtf8();
 
         ClientProcess client(folder);
         QProcessEnvironment env = folder.environment();
@@ -114,7 +129,8 @@ private slots:
         client.start();
         QVERIFY(clickDialogButton(client.pid()));
         const QString results = folder.file(QStringLiteral("view/xml/results.xml"));
-        QVERIFY(waitUntil([&] { return readBytes(results).contains("shown=\"version 5.1\""); }, 30000));
+        QVERIFY(
+            waitUntil([&] { return readBytes(results).contains("shown=\"version 5.1\""); }, 30000));
         QCOMPARE(readBytes(folder.file(QStringLiteral("view/index.html"))), page);
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("tupdates/html/ready"))));
         QCOMPARE(client.process().state(), QProcess::Running);
@@ -127,11 +143,13 @@ private slots:
         FolderReaper reaper{folder.path()};
         const QByteArray updater = readBytes(folder.file(QStringLiteral("Updater")));
         QVERIFY(!updater.isEmpty());
-        QVERIFY(writeBytes(m_packages.filePath(QStringLiteral("client.upd")),
-                           fixtures::package(QStringLiteral("1.0.1"), {{"client/Updater", updater},
-                                                                       {"client/release.txt", "1.0.1\n"},
-                                                                       {"client/view/about.txt", "new client"}})));
-        m_service.upgradeAnswer = offer(QStringLiteral("client"), QString(), url(QStringLiteral("client.upd"))).toUtf8();
+        QVERIFY(writeBytes(
+            m_packages.filePath(QStringLiteral("client.upd")),
+            fixtures::package(QStringLiteral("1.0.1"), {{"client/Updater", updater},
+                                                        {"client/release.txt", "1.0.1\n"},
+                                                        {"client/view/about.txt", "new client"}})));
+        m_service.upgradeAnswer =
+            offer(QStringLiteral("client"), QString(), url(QStringLiteral("client.upd"))).toUtf8();
 
         ClientProcess client(folder);
         QProcessEnvironment env = folder.environment();
@@ -141,7 +159,8 @@ private slots:
         QVERIFY(clickDialogButton(client.pid()));  // "Update"
         const QString conf = folder.file(QStringLiteral("Resources/profiles/conf.xml"));
         QVERIFY(waitUntil([&] { return readBytes(conf).contains("version=\"1.0.1\""); }, 30000));
-        QVERIFY(QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/ready/release.txt"))));
+        QVERIFY(
+            QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/ready/release.txt"))));
 
         // The restarted client finds itself up to date.
         m_service.upgradeAnswer = "{\"code\":1}";
@@ -149,16 +168,24 @@ private slots:
         QVERIFY(client.waitForExit(30000));
         QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
 
-        QVERIFY(waitUntil([&] { return QFileInfo::exists(folder.file(QStringLiteral("release.txt"))); }, 30000));
-        QCOMPARE(readBytes(folder.file(QStringLiteral("view/about.txt"))), QByteArray("new client"));
-        QVERIFY(waitUntil([&] { return !QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/ready"))); }, 30000));
+        QVERIFY(waitUntil(
+            [&] { return QFileInfo::exists(folder.file(QStringLiteral("release.txt"))); }, 30000));
+        QCOMPARE(readBytes(folder.file(QStringLiteral("view/about.txt"))),
+                 QByteArray("new client"));
+        QVERIFY(waitUntil(
+            [&] {
+                return !QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/ready")));
+            },
+            30000));
         // The Updater started the client again, from the same folder.
-        QVERIFY(waitUntil([&] {
-            for (qint64 pid : processesIn(folder.path()))
-                if (findProcessWindow(pid).viewable)
-                    return true;
-            return false;
-        }, 30000));
+        QVERIFY(waitUntil(
+            [&] {
+                for (qint64 pid : processesIn(folder.path()))
+                    if (findProcessWindow(pid).viewable)
+                        return true;
+                return false;
+            },
+            30000));
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/backup"))));
     }
 };

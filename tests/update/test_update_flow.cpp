@@ -19,9 +19,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -96,7 +96,10 @@ class TestUpdateFlow : public QObject
     UpdateService m_service;
     QTemporaryDir m_packages;
 
-    QString packageUrl(const QString& name) const { return m_service.baseUrl() + QStringLiteral("/packages/") + name; }
+    QString packageUrl(const QString& name) const
+    {
+        return m_service.baseUrl() + QStringLiteral("/packages/") + name;
+    }
     void servePackage(const QString& name, const QByteArray& bytes)
     {
         QVERIFY(writeBytes(m_packages.filePath(name), bytes));
@@ -105,7 +108,8 @@ class TestUpdateFlow : public QObject
     // Runs one downloader to its end (unpacked, failed, or finished and
     // unpacking refused) and tears it down.
     // `ended` says when a run that emits nothing at all is over.
-    DownloadRun download(const QString& kind, const QString& url, std::function<void(PsUpdateDownloader*)> before = {},
+    DownloadRun download(const QString& kind, const QString& url,
+                         std::function<void(PsUpdateDownloader*)> before = {},
                          std::function<bool()> ended = {})
     {
         DownloadRun run;
@@ -113,18 +117,22 @@ class TestUpdateFlow : public QObject
         auto* downloader = new PsUpdateDownloader(thread, url, kind);
         if (before)
             before(downloader);
-        connect(downloader, &PsUpdateDownloader::finishPart, this, [&](qint64 got, qint64) { run.progress << got; });
-        connect(downloader, &PsUpdateDownloader::downLoadFinished, this, [&] { run.finished = true; });
+        connect(downloader, &PsUpdateDownloader::finishPart, this,
+                [&](qint64 got, qint64) { run.progress << got; });
+        connect(downloader, &PsUpdateDownloader::downLoadFinished, this,
+                [&] { run.finished = true; });
         connect(downloader, &PsUpdateDownloader::downLoadFailed, this, [&] { run.failed = true; });
         connect(downloader, &PsUpdateDownloader::unpressFinished, this, [&](const QString& v) {
             run.unpacked = true;
             run.version = v;
         });
         thread->start();
-        waitUntil([&] { return run.unpacked || run.failed || run.finished || (ended && ended()); }, 30000);
+        waitUntil([&] { return run.unpacked || run.failed || run.finished || (ended && ended()); },
+                  30000);
         // Unpacking runs on the downloader's thread right after downLoadFinished;
         // deleting the downloader there waits for it.
-        QMetaObject::invokeMethod(downloader, [downloader] { delete downloader; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            downloader, [downloader] { delete downloader; }, Qt::BlockingQueuedConnection);
         thread->quit();
         thread->wait();
         delete thread;
@@ -151,8 +159,10 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
-        QTest::newRow("query") << QStringLiteral("http://h/pkg/client.upd?x=1") << QStringLiteral("client.upd");
-        QTest::newRow("plain") << QStringLiteral("http://h/a/html.upd") << QStringLiteral("html.upd");
+        QTest::newRow("query") << QStringLiteral("http://h/pkg/client.upd?x=1")
+                               << QStringLiteral("client.upd");
+        QTest::newRow("plain") << QStringLiteral("http://h/a/html.upd")
+                               << QStringLiteral("html.upd");
         QTest::newRow("folder") << QStringLiteral("http://h/pkg/") << QStringLiteral("tupdate-");
     }
     void outputFileNames()
@@ -161,7 +171,8 @@ private slots:
         QFETCH(QString, name);
         const QString got = PsUpdateDownloader::outputFileName(url);
         if (name.endsWith(QLatin1Char('-'))) {
-            QVERIFY2(QRegularExpression(QStringLiteral("^tupdate-\\d+$")).match(got).hasMatch(), qPrintable(got));
+            QVERIFY2(QRegularExpression(QStringLiteral("^tupdate-\\d+$")).match(got).hasMatch(),
+                     qPrintable(got));
         } else {
             QCOMPARE(got, name);
         }
@@ -182,25 +193,30 @@ private slots:
     {
         QFETCH(int, partial);
         QFETCH(int, kept);
-        const QByteArray package = fixtures::package(QStringLiteral("1.0.1"), {{"pkg/lib/big.so", fixtures::noise(400000, 1)}});
+        const QByteArray package = fixtures::package(
+            QStringLiteral("1.0.1"), {{"pkg/lib/big.so", fixtures::noise(400000, 1)}});
         servePackage(QStringLiteral("client.upd"), package);
         QDir().mkpath(cacheFile(QStringLiteral("client")));
         if (partial)
-            QVERIFY(writeBytes(cacheFile(QStringLiteral("client/client.upd")), package.left(partial)));
+            QVERIFY(
+                writeBytes(cacheFile(QStringLiteral("client/client.upd")), package.left(partial)));
         QVERIFY(writeBytes(cacheFile(QStringLiteral("stray.bin")), "left over"));
         QVERIFY(writeBytes(cacheFile(QStringLiteral("client/old.upd")), "older package"));
 
         qint64 prepared = -1;
-        const DownloadRun run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")),
-                                         [&](PsUpdateDownloader* d) { prepared = QFileInfo(d->outputPath()).size(); });
+        const DownloadRun run =
+            download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")),
+                     [&](PsUpdateDownloader* d) { prepared = QFileInfo(d->outputPath()).size(); });
         QCOMPARE(prepared, qint64(kept));
-        QCOMPARE(m_service.requests, QStringList{QStringLiteral("GET /packages/client.upd | bytes=%1-").arg(kept)});
+        QCOMPARE(m_service.requests,
+                 QStringList{QStringLiteral("GET /packages/client.upd | bytes=%1-").arg(kept)});
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("stray.bin"))));
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/old.upd"))));
         QVERIFY(run.finished && run.unpacked);
         QCOMPARE(run.version, QStringLiteral("1.0.1"));
         QVERIFY(!run.progress.isEmpty());
-        QCOMPARE(run.progress.last(), qint64(package.size() - kept));  // progress covers the requested part
+        QCOMPARE(run.progress.last(),
+                 qint64(package.size() - kept));  // progress covers the requested part
         QCOMPARE(readBytes(cacheFile(QStringLiteral("client/ready/lib/big.so"))).size(), 400000);
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/client.upd"))));
     }
@@ -209,7 +225,8 @@ private slots:
     // update cache changes.
     void serviceFaults()
     {
-        const QByteArray package = fixtures::package(QStringLiteral("2.0"), {{"pkg/a.bin", fixtures::noise(300000, 2)}});
+        const QByteArray package =
+            fixtures::package(QStringLiteral("2.0"), {{"pkg/a.bin", fixtures::noise(300000, 2)}});
         servePackage(QStringLiteral("client.upd"), package);
         const QMap<QString, qint64> before = filesOutsideCache();
         const QString partialFile = cacheFile(QStringLiteral("client/client.upd"));
@@ -217,7 +234,8 @@ private slots:
         // Dropped midway: a failure, and the partial file stays for next time.
         m_service.fault = UpdateService::Fault::DropAfter;
         m_service.faultBytes = 250000;
-        DownloadRun run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
+        DownloadRun run =
+            download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
         QVERIFY(run.failed && !run.unpacked);
         QVERIFY(QFileInfo(partialFile).size() > 0);
         QCOMPARE(readBytes(partialFile), package.left(int(QFileInfo(partialFile).size())));
@@ -226,7 +244,8 @@ private slots:
         m_service.fault = UpdateService::Fault::None;
         m_service.requests.clear();
         run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
-        QCOMPARE(m_service.requests, QStringList{QStringLiteral("GET /packages/client.upd | bytes=204800-")});
+        QCOMPARE(m_service.requests,
+                 QStringList{QStringLiteral("GET /packages/client.upd | bytes=204800-")});
         QVERIFY(run.unpacked);
         QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/a.bin"))));
 
@@ -277,9 +296,12 @@ private slots:
         QCOMPARE(package.size(), 204800);
         QDir().mkpath(cacheFile(QStringLiteral("html")));
         QVERIFY(writeBytes(cacheFile(QStringLiteral("html/html.upd")), package));
-        servePackage(QStringLiteral("html.upd"), package);  // the real service answers 416 past the end
-        const DownloadRun run = download(QStringLiteral("html"), packageUrl(QStringLiteral("html.upd")));
-        QCOMPARE(m_service.requests, QStringList{QStringLiteral("GET /packages/html.upd | bytes=204800-")});
+        servePackage(QStringLiteral("html.upd"),
+                     package);  // the real service answers 416 past the end
+        const DownloadRun run =
+            download(QStringLiteral("html"), packageUrl(QStringLiteral("html.upd")));
+        QCOMPARE(m_service.requests,
+                 QStringList{QStringLiteral("GET /packages/html.upd | bytes=204800-")});
         QVERIFY(run.unpacked && !run.failed);
         QCOMPARE(run.version, QStringLiteral("3.0"));
     }
@@ -293,9 +315,15 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::newRow("up to date, quiet") << QByteArray("{\"code\":1}") << false << -1 << false;
         QTest::newRow("up to date, asked") << QByteArray("{\"code\":1}") << true << 2 << false;
-        QTest::newRow("offer") << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\"}}") << false << 0 << true;
-        QTest::newRow("type 1") << QByteArray("{\"code\":0,\"ret\":{\"type\":\"1\",\"deployment\":\"html\"}}") << true << -1 << true;
-        QTest::newRow("no deployment") << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"\"}}") << true << -1 << true;
+        QTest::newRow("offer") << QByteArray(
+            "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\"}}")
+                               << false << 0 << true;
+        QTest::newRow("type 1") << QByteArray(
+            "{\"code\":0,\"ret\":{\"type\":\"1\",\"deployment\":\"html\"}}")
+                                << true << -1 << true;
+        QTest::newRow("no deployment")
+            << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"\"}}") << true << -1
+            << true;
         QTest::newRow("code as text") << QByteArray("{\"code\":\"1\"}") << true << -1 << false;
         QTest::newRow("other code") << QByteArray("{\"code\":7}") << true << -1 << false;
         QTest::newRow("not JSON") << QByteArray("<html>") << true << -1 << false;
@@ -310,11 +338,15 @@ private slots:
         ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
         g_application->runUpdateCheck(interactive);
         bool emitted = false;
-        connect(g_application->updateCheck(), &UpdateCheck::FindNewVersion, this, [&] { emitted = true; });
+        connect(g_application->updateCheck(), &UpdateCheck::FindNewVersion, this,
+                [&] { emitted = true; });
         QVERIFY(waitUntil([&] { return !m_service.requests.isEmpty(); }));
         // The device list is the simulated mouse; the variables go in name order.
         QCOMPARE(m_service.requests.first(),
-                 QStringLiteral("GET /api/system/upgrade?deviceid=HX-M1&fwversion=1.2.0&noencrypt=1&test=1&version=1.0.0 | "));
+                 QStringLiteral(
+                     "GET "
+                     "/api/system/"
+                     "upgrade?deviceid=HX-M1&fwversion=1.2.0&noencrypt=1&test=1&version=1.0.0 | "));
         QTest::qWait(page < 0 ? 400 : 0);
         QVERIFY(waitUntil([&] { return page < 0 || watcher.seen; }));
         QCOMPARE(watcher.seen ? watcher.page : -1, page);
@@ -344,12 +376,16 @@ private slots:
     // is installed over view/ and the dialog closes.
     void htmlUpdateInstallsIntoTheView()
     {
-        servePackage(QStringLiteral("html.upd"),
-                     fixtures::package(QStringLiteral("5.1"), {{"html/index.html", "<p>new page</p>"}, {"html/js/new.js", "1;"}}));
-        m_service.upgradeAnswer = QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html,\","
-                                                 "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
-                                      .arg(packageUrl(QStringLiteral("html.upd")), packageUrl(QStringLiteral("client.upd")))
-                                      .toUtf8();
+        servePackage(
+            QStringLiteral("html.upd"),
+            fixtures::package(QStringLiteral("5.1"),
+                              {{"html/index.html", "<p>new page</p>"}, {"html/js/new.js", "1;"}}));
+        m_service.upgradeAnswer =
+            QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html,\","
+                           "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
+                .arg(packageUrl(QStringLiteral("html.upd")),
+                     packageUrl(QStringLiteral("client.upd")))
+                .toUtf8();
         bool closed = false;
         ModalWatcher watcher([&](updateDlg* dialog) {
             connect(dialog, &QDialog::accepted, this, [&] { closed = true; });
@@ -357,7 +393,8 @@ private slots:
         });
         g_application->runUpdateCheck(false);
         QVERIFY(waitUntil([&] { return closed; }, 30000));
-        QCOMPARE(readBytes(baseDir() + QStringLiteral("view/index.html")), QByteArray("<p>new page</p>"));
+        QCOMPARE(readBytes(baseDir() + QStringLiteral("view/index.html")),
+                 QByteArray("<p>new page</p>"));
         QCOMPARE(readBytes(baseDir() + QStringLiteral("view/js/new.js")), QByteArray("1;"));
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("html/ready"))));
         for (const QString& r : m_service.requests)
@@ -371,17 +408,21 @@ private slots:
     void bothKindsWithHtmlFirst()
     {
         const QByteArray updater = "#!/bin/sh\n# updater 1.0.1\n";
-        servePackage(QStringLiteral("html.upd"), fixtures::package(QStringLiteral("5.2"), {{"html/index.html", "<p>5.2</p>"}}));
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(QStringLiteral("5.2"), {{"html/index.html", "<p>5.2</p>"}}));
         servePackage(QStringLiteral("client.upd"),
-                     fixtures::package(QStringLiteral("1.0.1"), {{"client/Updater", updater},
-                                                                 {"client/lib/big.so", fixtures::noise(200000, 3)}}));
+                     fixtures::package(QStringLiteral("1.0.1"),
+                                       {{"client/Updater", updater},
+                                        {"client/lib/big.so", fixtures::noise(200000, 3)}}));
         m_service.fault = UpdateService::Fault::Trickle;  // the client package comes slowly
         m_service.faultPackage = QStringLiteral("client.upd");
         m_service.faultBytes = 16384;
-        m_service.upgradeAnswer = QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"client,html\","
-                                                 "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
-                                      .arg(packageUrl(QStringLiteral("html.upd")), packageUrl(QStringLiteral("client.upd")))
-                                      .toUtf8();
+        m_service.upgradeAnswer =
+            QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"client,html\","
+                           "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
+                .arg(packageUrl(QStringLiteral("html.upd")),
+                     packageUrl(QStringLiteral("client.upd")))
+                .toUtf8();
         bool closed = false;
         QPointer<updateDlg> shown;
         ModalWatcher watcher([&](updateDlg* dialog) {
@@ -397,16 +438,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/ready/Updater"))));
         QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/lib/big.so"))));
         QCOMPARE(clientConfiguration().value(QStringLiteral("version")), QStringLiteral("1.0.0"));
-        QVERIFY(readBytes(baseDir() + QStringLiteral("Resources/profiles/conf.xml")).contains("version=\"1.0.1\""));
+        QVERIFY(readBytes(baseDir() + QStringLiteral("Resources/profiles/conf.xml"))
+                    .contains("version=\"1.0.1\""));
         QVERIFY(shown);
-        QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->text(), QStringLiteral("Restart Now"));
+        QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->text(),
+                 QStringLiteral("Restart Now"));
     }
 
     void dialogOnItsOwn()
     {
         m_service.requests.clear();
         updateDlg dialog;
-        dialog.setPackages(QJsonObject{{QStringLiteral("clientPackage"), QString()}}, {QStringLiteral("client")});
+        dialog.setPackages(QJsonObject{{QStringLiteral("clientPackage"), QString()}},
+                           {QStringLiteral("client")});
         dialog.on_uninstallButton_clicekd();
         QCOMPARE(dialog.pages()->currentIndex(), 1);  // progress page, nothing to fetch
         auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("pb_install"));

@@ -33,13 +33,19 @@ class TestUpdater : public QObject
 private slots:
     void init()
     {
-        m_folder = m_root.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction());
+        m_folder =
+            m_root.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction());
         QDir().mkpath(m_folder);
-        QVERIFY(QFile::copy(stagedProgramFolder() + QStringLiteral("/Updater"), file(QStringLiteral("Updater"))));
-        QFile::setPermissions(file(QStringLiteral("Updater")), QFile::permissions(stagedProgramFolder() + QStringLiteral("/Updater")));
+        QVERIFY(QFile::copy(stagedProgramFolder() + QStringLiteral("/Updater"),
+                            file(QStringLiteral("Updater"))));
+        QFile::setPermissions(
+            file(QStringLiteral("Updater")),
+            QFile::permissions(stagedProgramFolder() + QStringLiteral("/Updater")));
         // The "client" only says it was started.
-        QVERIFY(writeBytes(file(QStringLiteral("tesk")), "#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\n"));
-        QFile::setPermissions(file(QStringLiteral("tesk")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(writeBytes(file(QStringLiteral("tesk")),
+                           "#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\n"));
+        QFile::setPermissions(file(QStringLiteral("tesk")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(writeBytes(file(QStringLiteral("a.txt")), "old a"));
         QVERIFY(writeBytes(file(QStringLiteral("lib/b.so")), "old b"));
     }
@@ -48,7 +54,8 @@ private slots:
     {
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/a.txt")), "new a"));
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/lib/c.so")), "new c"));
-        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/tesk")), "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n"));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/tesk")),
+                           "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n"));
         QCOMPARE(runUpdater(), 0);
         QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("new a"));
         QCOMPARE(readBytes(file(QStringLiteral("lib/b.so"))), QByteArray("old b"));
@@ -57,19 +64,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/backup"))));
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/journal"))));
         // The replaced client kept its mode, so the new one runs.
-        QVERIFY(waitUntil([&] { return readBytes(file(QStringLiteral("started"))) == "new\n"; }, 10000));
+        QVERIFY(waitUntil([&] { return readBytes(file(QStringLiteral("started"))) == "new\n"; },
+                          10000));
     }
 
     void failedInstallKeepsTheOldClient()
     {
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/a.txt")), "new a"));
-        // "lib/b.so/x" cannot be made: lib/b.so is a file. The install fails after a.txt was replaced.
+        // "lib/b.so/x" cannot be made: lib/b.so is a file. The install fails after a.txt was
+        // replaced.
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/lib/b.so/x")), "new x"));
         QCOMPARE(runUpdater(), 1);
         QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
         QCOMPARE(readBytes(file(QStringLiteral("lib/b.so"))), QByteArray("old b"));
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/journal"))));
-        QVERIFY(waitUntil([&] { return readBytes(file(QStringLiteral("started"))) == "started\n"; }, 10000));
+        QVERIFY(waitUntil([&] { return readBytes(file(QStringLiteral("started"))) == "started\n"; },
+                          10000));
     }
 
     void interruptedRunIsRolledBack()
@@ -79,7 +89,8 @@ private slots:
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/backup/a.txt")), "old a"));
         QVERIFY(writeBytes(file(QStringLiteral("a.txt")), "new a"));
         QVERIFY(writeBytes(file(QStringLiteral("lib/c.so")), "new c"));
-        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/journal")), "B a.txt\nN lib/c.so\n"));
+        QVERIFY(
+            writeBytes(file(QStringLiteral("tupdates/client/journal")), "B a.txt\nN lib/c.so\n"));
         QCOMPARE(runUpdater(), 0);
         QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("lib/c.so"))));

@@ -19,9 +19,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         dump += (i > 1 ? QStringLiteral(" ") : QString()) + QString::fromLocal8Bit(argv[i]);
     const bool exists = QFileInfo::exists(dump);
-    const QString message = exists
-        ? QStringLiteral("tesk stopped unexpectedly. A crash report was saved as\n%1").arg(dump)
-        : QStringLiteral("tesk stopped unexpectedly. No crash report could be saved (%1).").arg(dump);
+    const QString message =
+        exists
+            ? QStringLiteral("tesk stopped unexpectedly. A crash report was saved as\n%1").arg(dump)
+            : QStringLiteral("tesk stopped unexpectedly. No crash report could be saved (%1).")
+                  .arg(dump);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().replace('\n', ' ').constData());
@@ -29,8 +31,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("tesk"), message, QMessageBox::Close);
-    QPushButton* open = exists ? box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole)
-                               : nullptr;
+    QPushButton* open =
+        exists ? box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole) : nullptr;
     box.exec();
     if (open && box.clickedButton() == open)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(dump).absolutePath()));

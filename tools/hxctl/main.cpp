@@ -72,7 +72,8 @@ int main(int argc, char** argv)
     std::memcpy(addr.sun_path + 1, name.data(), name.size());
     const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-        std::fprintf(stderr, "hxctl: no simulated mouse library is loaded from %s\n", folder.c_str());
+        std::fprintf(stderr, "hxctl: no simulated mouse library is loaded from %s\n",
+                     folder.c_str());
         return 1;
     }
     if (write(fd, line.data(), line.size()) != ssize_t(line.size())) {

@@ -22,14 +22,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("version text"), QStringLiteral("text"));
-    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("folder to pack"), QStringLiteral("dir"));
-    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("secret key file (hex)"), QStringLiteral("file"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("package file to write"), QStringLiteral("file"));
-    const QCommandLineOption prefix(QStringLiteral("prefix"), QStringLiteral("first path component"), QStringLiteral("name"), QStringLiteral("pkg"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("version text"),
+                                     QStringLiteral("text"));
+    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("folder to pack"),
+                                    QStringLiteral("dir"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("secret key file (hex)"),
+                                 QStringLiteral("file"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("package file to write"),
+                                 QStringLiteral("file"));
+    const QCommandLineOption prefix(QStringLiteral("prefix"),
+                                    QStringLiteral("first path component"), QStringLiteral("name"),
+                                    QStringLiteral("pkg"));
     parser.addOptions({version, folder, key, out, prefix});
     parser.process(app);
-    if (!parser.isSet(version) || !parser.isSet(folder) || !parser.isSet(key) || !parser.isSet(out)) {
+    if (!parser.isSet(version) || !parser.isSet(folder) || !parser.isSet(key)
+        || !parser.isSet(out)) {
         std::fprintf(stderr, "package_builder: --version, --folder, --key and --out are needed\n");
         return 2;
     }
@@ -52,7 +59,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "package_builder: cannot read %s\n", qPrintable(path));
             return 1;
         }
-        files.append({parser.value(prefix) + QLatin1Char('/') + root.relativeFilePath(path), f.readAll()});
+        files.append(
+            {parser.value(prefix) + QLatin1Char('/') + root.relativeFilePath(path), f.readAll()});
     }
     if (files.isEmpty() || secret.size() != 64) {
         std::fprintf(stderr, "package_builder: nothing to pack, or the key is not 64 bytes\n");

@@ -17,12 +17,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("port (0: any)"), QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption answer(QStringLiteral("answer"), QStringLiteral("file with the upgrade answer"), QStringLiteral("file"));
-    const QCommandLineOption packages(QStringLiteral("packages"), QStringLiteral("folder of package files"), QStringLiteral("dir"));
-    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("none, drop, ignore-range, 416, 500, trickle"), QStringLiteral("name"));
-    const QCommandLineOption faultBytes(QStringLiteral("fault-bytes"), QStringLiteral("bytes for drop and trickle"), QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption faultPackage(QStringLiteral("fault-package"), QStringLiteral("only this package file gets the fault"), QStringLiteral("name"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("port (0: any)"),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption answer(QStringLiteral("answer"),
+                                    QStringLiteral("file with the upgrade answer"),
+                                    QStringLiteral("file"));
+    const QCommandLineOption packages(QStringLiteral("packages"),
+                                      QStringLiteral("folder of package files"),
+                                      QStringLiteral("dir"));
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("none, drop, ignore-range, 416, 500, trickle"),
+                                   QStringLiteral("name"));
+    const QCommandLineOption faultBytes(QStringLiteral("fault-bytes"),
+                                        QStringLiteral("bytes for drop and trickle"),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption faultPackage(QStringLiteral("fault-package"),
+                                          QStringLiteral("only this package file gets the fault"),
+                                          QStringLiteral("name"));
     parser.addOptions({port, answer, packages, fault, faultBytes, faultPackage});
     parser.process(app);
 

@@ -20,7 +20,8 @@ QByteArray statusLine(int code)
     }
 }
 
-void reply(QTcpSocket* socket, int code, const QByteArray& body, const QByteArray& extra = QByteArray())
+void reply(QTcpSocket* socket, int code, const QByteArray& body,
+           const QByteArray& extra = QByteArray())
 {
     socket->write(statusLine(code) + extra + "Content-Length: " + QByteArray::number(body.size())
                   + "\r\nConnection: close\r\n\r\n" + body);
@@ -102,7 +103,8 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
         return reply(socket, 416, "range not satisfiable");
 
     qint64 from = 0;
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^bytes=(\\d+)-$")).match(QString::fromLatin1(range));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^bytes=(\\d+)-$")).match(QString::fromLatin1(range));
     if (m.hasMatch())
         from = m.captured(1).toLongLong();
     int code = 200;
@@ -114,8 +116,9 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
                          "Content-Range: bytes */" + QByteArray::number(data.size()) + "\r\n");
         code = 206;
         body = data.mid(int(from));
-        extra += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(data.size() - 1)
-                 + '/' + QByteArray::number(data.size()) + "\r\n";
+        extra += "Content-Range: bytes " + QByteArray::number(from) + '-'
+                 + QByteArray::number(data.size() - 1) + '/' + QByteArray::number(data.size())
+                 + "\r\n";
     }
     socket->write(statusLine(code) + extra + "Content-Length: " + QByteArray::number(body.size())
                   + "\r\nConnection: close\r\n\r\n");

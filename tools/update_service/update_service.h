@@ -15,11 +15,11 @@ class UpdateService : public QObject
 public:
     enum class Fault {
         None,
-        DropAfter,     // close the connection after `faultBytes` body bytes
-        IgnoreRange,   // answer 200 with the whole file whatever Range says
-        Always416,     // answer 416 to every package request
-        ServerError,   // answer 500
-        Trickle,       // send the body slowly, `faultBytes` bytes every 10 ms
+        DropAfter,    // close the connection after `faultBytes` body bytes
+        IgnoreRange,  // answer 200 with the whole file whatever Range says
+        Always416,    // answer 416 to every package request
+        ServerError,  // answer 500
+        Trickle,      // send the body slowly, `faultBytes` bytes every 10 ms
     };
 
     explicit UpdateService(QObject* parent = nullptr);

@@ -36,7 +36,8 @@ struct Folders
 bool clientRunning(const QString& client)
 {
     const QString wanted = QFileInfo(client).canonicalFilePath();
-    for (const QFileInfo& p : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& p :
+         QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         p.fileName().toLongLong(&numeric);
         if (!numeric || p.fileName().toLongLong() == QCoreApplication::applicationPid())
@@ -84,7 +85,8 @@ bool install(const Folders& f)
         const bool existed = QFileInfo::exists(target);
         // A package carries no file modes: a replaced file keeps its own
         // (the client stays runnable), a new one gets the unpacked file's.
-        const QFile::Permissions permissions = existed ? QFile::permissions(target) : QFile::permissions(source);
+        const QFile::Permissions permissions =
+            existed ? QFile::permissions(target) : QFile::permissions(source);
         if (existed) {
             const QString saved = f.backup() + QLatin1Char('/') + relative;
             QDir().mkpath(QFileInfo(saved).path());
@@ -129,7 +131,8 @@ int main(int argc, char** argv)
             QDir(f.backup()).removeRecursively();
             QDir(f.ready()).removeRecursively();
         } else {
-            std::fprintf(stderr, "Updater: the update could not be installed; the old client is kept\n");
+            std::fprintf(stderr,
+                         "Updater: the update could not be installed; the old client is kept\n");
             rollBack(f);
             status = 1;
         }

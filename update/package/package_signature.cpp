@@ -22,10 +22,14 @@ bool verifyPackageSignature(const QByteArray& package, const QByteArray& publicK
         return false;
     if (std::memcmp(package.constData(), kMagic, sizeof kMagic) != 0)
         return false;
-    const auto* signature = reinterpret_cast<const unsigned char*>(package.constData() + sizeof kMagic);
-    const auto* signedPart = reinterpret_cast<const unsigned char*>(package.constData() + kPackageHeaderSize);
-    return crypto_sign_verify_detached(signature, signedPart, size_t(package.size() - kPackageHeaderSize),
-                                       reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
+    const auto* signature =
+        reinterpret_cast<const unsigned char*>(package.constData() + sizeof kMagic);
+    const auto* signedPart =
+        reinterpret_cast<const unsigned char*>(package.constData() + kPackageHeaderSize);
+    return crypto_sign_verify_detached(
+               signature, signedPart, size_t(package.size() - kPackageHeaderSize),
+               reinterpret_cast<const unsigned char*>(publicKey.constData()))
+           == 0;
 }
 
 bool signPackage(QByteArray& package, const QByteArray& secretKey)
@@ -34,10 +38,11 @@ bool signPackage(QByteArray& package, const QByteArray& secretKey)
         || sodium_init() < 0)
         return false;
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr,
-                         reinterpret_cast<const unsigned char*>(package.constData() + kPackageHeaderSize),
-                         size_t(package.size() - kPackageHeaderSize),
-                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    crypto_sign_detached(
+        signature, nullptr,
+        reinterpret_cast<const unsigned char*>(package.constData() + kPackageHeaderSize),
+        size_t(package.size() - kPackageHeaderSize),
+        reinterpret_cast<const unsigned char*>(secretKey.constData()));
     package.replace(0, kPackageHeaderSize, QByteArray(kPackageHeaderSize, '\0'));
     package.replace(0, sizeof kMagic, QByteArray(kMagic, sizeof kMagic));
     package.replace(int(sizeof kMagic), crypto_sign_BYTES,

@@ -13,7 +13,8 @@ constexpr int kPackageHeaderSize = 128;
 // The public key packages must be signed with (32 bytes).
 QByteArray packagePublicKey();
 
-bool verifyPackageSignature(const QByteArray& package, const QByteArray& publicKey = packagePublicKey());
+bool verifyPackageSignature(const QByteArray& package,
+                            const QByteArray& publicKey = packagePublicKey());
 // Writes the signature into the leading bytes; `secretKey` is the 64-byte
 // Ed25519 secret key. False when the package is too short or the key wrong.
 bool signPackage(QByteArray& package, const QByteArray& secretKey);

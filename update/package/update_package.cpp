@@ -1,7 +1,7 @@
 #include "update/package/update_package.h"
 
-#include "update/package/package_signature.h"
 #include "update/package/package_folder.h"
+#include "update/package/package_signature.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -100,8 +100,9 @@ QByteArray compress(const QByteArray& payload, QByteArray* properties)
 int decompress(const QByteArray& file, QByteArray* payload)
 {
     lzma_filter filters[] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_ret r = lzma_properties_decode(&filters[0], nullptr,
-                                        reinterpret_cast<const uint8_t*>(file.constData() + kPropertiesOffset), 5);
+    lzma_ret r = lzma_properties_decode(
+        &filters[0], nullptr,
+        reinterpret_cast<const uint8_t*>(file.constData() + kPropertiesOffset), 5);
     if (r != LZMA_OK)
         return r;
     auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
@@ -110,9 +111,10 @@ int decompress(const QByteArray& file, QByteArray* payload)
     options->ext_size_low = uint32_t(payload->size());
     options->ext_size_high = 0;
     size_t inPos = 0, outPos = 0;
-    r = lzma_raw_buffer_decode(filters, nullptr, reinterpret_cast<const uint8_t*>(file.constData() + kPayloadOffset),
-                               &inPos, size_t(file.size() - kPayloadOffset),
-                               reinterpret_cast<uint8_t*>(payload->data()), &outPos, size_t(payload->size()));
+    r = lzma_raw_buffer_decode(
+        filters, nullptr, reinterpret_cast<const uint8_t*>(file.constData() + kPayloadOffset),
+        &inPos, size_t(file.size() - kPayloadOffset), reinterpret_cast<uint8_t*>(payload->data()),
+        &outPos, size_t(payload->size()));
     free(options);
     if (r == LZMA_OK && outPos != size_t(payload->size()))
         r = LZMA_DATA_ERROR;
@@ -141,13 +143,15 @@ QByteArray wrapPayload(const QByteArray& payload, const QByteArray& secretKey)
     for (int i = 0; i < 4; ++i)
         file[kLengthOffset + i] = char((length >> (8 * i)) & 0xff);
     file += compressed;
-    const QByteArray digest = QCryptographicHash::hash(file.mid(kPropertiesOffset), QCryptographicHash::Sha1);
+    const QByteArray digest =
+        QCryptographicHash::hash(file.mid(kPropertiesOffset), QCryptographicHash::Sha1);
     file.replace(kDigestOffset, 20, digest);
     signPackage(file, secretKey);
     return file;
 }
 
-QByteArray buildPackage(const QString& version, const PackageFiles& files, const QByteArray& secretKey)
+QByteArray buildPackage(const QString& version, const PackageFiles& files,
+                        const QByteArray& secretKey)
 {
     return wrapPayload(packagePayload(version, files), secretKey);
 }
@@ -166,8 +170,8 @@ QString packageRelativePath(const QString& name)
     return parts.join(QLatin1Char('/'));
 }
 
-bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version, QString* error,
-                       const QByteArray& publicKey)
+bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version,
+                       QString* error, const QByteArray& publicKey)
 {
     error->clear();
     QFile package(packagePath);
@@ -197,7 +201,8 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QS
         return false;
     }
     const auto* len = reinterpret_cast<const uchar*>(file.constData() + kLengthOffset);
-    const quint32 length = quint32(len[0]) | (quint32(len[1]) << 8) | (quint32(len[2]) << 16) | (quint32(len[3]) << 24);
+    const quint32 length = quint32(len[0]) | (quint32(len[1]) << 8) | (quint32(len[2]) << 16)
+                           | (quint32(len[3]) << 24);
     if (qint64(length) > kMaxPayloadSize) {
         *error = QStringLiteral("Update Error: payload length %1 is out of range").arg(length);
         return false;
@@ -214,15 +219,19 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QS
     PayloadReader in{payload};
     *version = in.string();
     if (in.status != QDataStream::Ok) {
-        *error = QStringLiteral("Update Error: cant read version from downloaded stream, status: %1").arg(in.status);
+        *error =
+            QStringLiteral("Update Error: cant read version from downloaded stream, status: %1")
+                .arg(in.status);
         deleteFolderSilently(temp);
         return false;
     }
     const quint32 count = in.u32();
     if (in.status != QDataStream::Ok || count == 0) {
         *error = in.status != QDataStream::Ok
-            ? QStringLiteral("Update Error: cant read files count from downloaded stream, status: %1").arg(in.status)
-            : QStringLiteral("Update Error: update is empty!");
+                     ? QStringLiteral(
+                           "Update Error: cant read files count from downloaded stream, status: %1")
+                           .arg(in.status)
+                     : QStringLiteral("Update Error: update is empty!");
         deleteFolderSilently(temp);
         return false;
     }
@@ -231,12 +240,16 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QS
         const quint32 size = in.u32();
         const QByteArray data = in.bytes();
         if (in.status != QDataStream::Ok) {
-            *error = QStringLiteral("Update Error: cant read file from downloaded stream, status: %1").arg(in.status);
+            *error =
+                QStringLiteral("Update Error: cant read file from downloaded stream, status: %1")
+                    .arg(in.status);
             deleteFolderSilently(temp);
             return false;
         }
         if (quint32(data.size()) != size) {
-            *error = QStringLiteral("Update Error: bad file size %1 not matching data size %2").arg(size).arg(data.size());
+            *error = QStringLiteral("Update Error: bad file size %1 not matching data size %2")
+                         .arg(size)
+                         .arg(data.size());
             deleteFolderSilently(temp);
             return false;
         }
@@ -246,12 +259,14 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QS
         const bool opened = !relative.isEmpty() && QDir().mkpath(QFileInfo(target).path())
                             && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         if (!opened) {
-            *error = QStringLiteral("Update Error: cant open file '%1' for writing").arg(temp + QLatin1Char('/') + name);
+            *error = QStringLiteral("Update Error: cant open file '%1' for writing")
+                         .arg(temp + QLatin1Char('/') + name);
             deleteFolderSilently(temp);
             return false;
         }
         if (out.write(data) != data.size()) {
-            *error = QStringLiteral("Update Error: cant write file '%1'").arg(temp + QLatin1Char('/') + name);
+            *error = QStringLiteral("Update Error: cant write file '%1'")
+                         .arg(temp + QLatin1Char('/') + name);
             out.close();
             deleteFolderSilently(temp);
             return false;

@@ -19,7 +19,8 @@ constexpr qint64 kMaxPayloadSize = qint64(1) << 30;
 using PackageFiles = QList<QPair<QString, QByteArray>>;
 
 // The whole package file, signed with `secretKey` (64-byte Ed25519 key).
-QByteArray buildPackage(const QString& version, const PackageFiles& files, const QByteArray& secretKey);
+QByteArray buildPackage(const QString& version, const PackageFiles& files,
+                        const QByteArray& secretKey);
 // The payload alone, as the package carries it before compression.
 QByteArray packagePayload(const QString& version, const PackageFiles& files);
 // A package around an arbitrary payload (tests use it for damaged payloads).
@@ -30,8 +31,8 @@ QByteArray wrapPayload(const QByteArray& payload, const QByteArray& secretKey);
 // holds the message to log ("" for the failures that have none) and
 // nothing is left outside the temp folder. The package must be signed by
 // the key that goes with `publicKey`.
-bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version, QString* error,
-                       const QByteArray& publicKey = packagePublicKey());
+bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version,
+                       QString* error, const QByteArray& publicKey = packagePublicKey());
 
 // A payload name as a path below the temp folder: the first component
 // dropped, and refused (empty result) when it would leave the folder.
