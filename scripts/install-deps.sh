@@ -11,7 +11,7 @@ packages=(
   libpugixml-dev liblzma-dev libsodium-dev
   libx11-dev libxtst-dev libxcb1-dev
   xvfb xauth x11-utils
-  lldb
+  lldb clang-format
   python3 python3-websocket xdotool
   fonts-wqy-microhei
 )
