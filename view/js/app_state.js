@@ -1,0 +1,55 @@
+// What every screen of the page shares: the state of the page, the text and
+// element helpers, and the feedback of failures (toasts). Loaded first; the
+// screens add themselves to App as App.<screen>.
+var App = (function () {
+  'use strict';
+  var t = function (key) { return I18n.t(key); };
+  var $ = function (id) { return document.getElementById(id); };
+
+  var DEFAULT_BUTTONS = [
+    { kind: 1, a: 1, b: 0, c: 0 }, { kind: 1, a: 2, b: 0, c: 0 }, { kind: 1, a: 3, b: 0, c: 0 }, { kind: 1, a: 4, b: 0, c: 0 },
+    { kind: 1, a: 5, b: 0, c: 0 }, { kind: 3, a: 1, b: 0, c: 0 }, { kind: 3, a: 2, b: 0, c: 0 }, { kind: 4, a: 255, b: 0, c: 0 }
+  ];
+
+  var state = {
+    conf: {},
+    devices: [], device: null, dev: null,
+    maxDpi: 26000,
+    modes: [],            // [{ index, name, bindingProcess }]
+    activeMode: 0,
+    userMode: 0,          // the mode the user chose; back to it when a bound program ends
+    programMode: null,    // the mode a running bound program switched to
+    profile: null,        // the active mode's settings
+    selectedButton: 0,
+    macros: [],           // [{ slot, name }] named in macros.xml
+    usedSlots: [],
+    editor: { slot: 0, name: '', items: [], recording: false },
+    system: { speed: 10, lines: 3, doubleClick: 5 },
+    maximized: false
+  };
+
+  // ---- feedback ----------------------------------------------------------
+
+
+  function toast(text, kind) {
+    var el = document.createElement('div');
+    el.className = 'toast ' + (kind || '');
+    el.textContent = text;
+    $('toasts').appendChild(el);
+    setTimeout(function () { el.remove(); }, kind === 'error' ? 6000 : 3000);
+  }
+  Native.setErrorHandler(function (error) {
+    toast(t('failed') + ': ' + error.funcname + ' — ' + error.message, 'error');
+  });
+  // A failure is already shown; the promise chain just stops.
+  function quietly(promise) { return promise.catch(function () {}); }
+
+  return {
+    state: state,
+    t: t,
+    $: $,
+    DEFAULT_BUTTONS: DEFAULT_BUTTONS,
+    toast: toast,
+    quietly: quietly
+  };
+})();

@@ -1,0 +1,119 @@
+// The buttons screen: what each of the mouse's buttons does.
+(function () {
+  'use strict';
+  var state = App.state;
+  var t = App.t;
+  var $ = App.$;
+  var DEFAULT_BUTTONS = App.DEFAULT_BUTTONS;
+
+  var KINDS = [[0, 'kindDisabled'], [1, 'kindMouse'], [2, 'kindKey'], [3, 'kindDpi'], [4, 'kindMode'], [5, 'kindMacro']];
+
+  function options(select, list, value) {
+    list.forEach(function (o) { select.add(new Option(o[1], String(o[0]))); });
+    select.value = String(value);
+    if (select.selectedIndex < 0) select.selectedIndex = 0;
+  }
+
+  function renderButtons() {
+    var body = $('button-rows');
+    body.innerHTML = '';
+    MousePicture.select($('buttons-mouse'), state.selectedButton);
+    if (!state.profile) return;
+    state.profile.buttons.forEach(function (b, i) {
+      var tr = document.createElement('tr');
+      tr.className = 'requires-device' + (i === state.selectedButton ? ' selected' : '');
+      tr.dataset.button = String(i);
+      tr.innerHTML = '<td></td><td></td><td class="fn"></td><td></td>';
+      tr.children[0].textContent = String(i + 1);
+      tr.children[1].textContent = t('btn' + i);
+      var kind = document.createElement('select');
+      kind.className = 'button-kind';
+      options(kind, KINDS.map(function (k) { return [k[0], t(k[1])]; }), b.kind);
+      kind.addEventListener('change', function () {
+        var k = Number(kind.value);
+        var fresh = { 0: [0, 0], 1: [1, 0], 2: [0, 4], 3: [1, 0], 4: [255, 0], 5: [firstMacroSlot(), 1] }[k];
+        state.profile.buttons[i] = { kind: k, a: fresh[0], b: fresh[1], c: 0 };
+        renderButtons();
+        App.device.commit(DeviceMap.PROP.BUTTONS);
+      });
+      tr.querySelector('.fn').appendChild(kind);
+      detailControls(b, i).forEach(function (el) { tr.querySelector('.fn').appendChild(el); });
+      tr.addEventListener('click', function () {
+        if (state.selectedButton === i) return;
+        state.selectedButton = i;
+        body.querySelectorAll('tr').forEach(function (r) { r.classList.toggle('selected', r === tr); });
+        MousePicture.select($('buttons-mouse'), i);
+      });
+      body.appendChild(tr);
+    });
+  }
+
+  function firstMacroSlot() { return state.macros.length ? state.macros[0].slot : 0; }
+
+  function detailControls(b, i) {
+    var change = function (fields) {
+      for (var k in fields) state.profile.buttons[i][k] = fields[k];
+      App.device.commit(DeviceMap.PROP.BUTTONS);
+    };
+    var select = function (list, value, field) {
+      var sel = document.createElement('select');
+      sel.className = 'button-detail';
+      options(sel, list, value);
+      sel.addEventListener('change', function () { var f = {}; f[field] = Number(sel.value); change(f); });
+      return sel;
+    };
+    if (b.kind === 1)
+      return [select([[1, t('mouseLeft')], [2, t('mouseRight')], [3, t('mouseMiddle')], [4, t('mouseBack')], [5, t('mouseForward')]], b.a, 'a')];
+    if (b.kind === 3) return [select([[1, t('dpiUp')], [2, t('dpiDown')], [3, t('dpiCycle')]], b.a, 'a')];
+    if (b.kind === 4) {
+      var modes = state.modes.map(function (m) { return [m.index, App.modes.modeName(m.index)]; });
+      return [select(modes.concat([[255, t('nextMode')]]), b.a, 'a')];
+    }
+    if (b.kind === 5) {
+      var slots = state.macros.map(function (m) { return [m.slot, m.name + ' (' + (m.slot + 1) + ')']; });
+      if (!slots.length) slots = [[0, t('noMacros')]];
+      var times = document.createElement('input');
+      times.type = 'number';
+      times.min = '1';
+      times.max = '255';
+      times.style.width = '60px';
+      times.value = String(b.b || 1);
+      times.addEventListener('change', function () { change({ b: Math.max(1, Math.min(255, Number(times.value) || 1)) }); });
+      var label = document.createElement('span');
+      label.textContent = t('repeat');
+      return [select(slots, b.a, 'a'), times, label];
+    }
+    if (b.kind === 2) {
+      var key = document.createElement('input');
+      key.className = 'keycap';
+      key.readOnly = true;
+      key.value = Keys.comboName(b.a, b.b);
+      key.placeholder = t('pressKeys');
+      key.addEventListener('keydown', function (e) {
+        e.preventDefault();
+        var usage = Keys.hidUsage(e.code);
+        if (!usage) return;
+        key.value = Keys.comboName(Keys.modifierBits(e), usage);
+        change({ a: Keys.modifierBits(e), b: usage });
+        key.blur();
+      });
+      return [key];
+    }
+    return [];
+  }
+
+  function setupButtons() {
+    MousePicture.render($('buttons-mouse'), function (i) { state.selectedButton = i; renderButtons(); });
+    $('buttons-reset').classList.add('requires-device');
+    $('buttons-reset').addEventListener('click', function () {
+      state.profile.buttons = DEFAULT_BUTTONS.map(function (b) { return { kind: b.kind, a: b.a, b: b.b, c: b.c }; });
+      renderButtons();
+      App.device.commit(DeviceMap.PROP.BUTTONS);
+    });
+  }
+
+  App.buttons = {
+    renderButtons: renderButtons,
+    setupButtons: setupButtons
+  };
+})();

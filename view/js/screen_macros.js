@@ -1,0 +1,191 @@
+// The macros screen: recording from the keyboard, naming, storing on the mouse.
+(function () {
+  'use strict';
+  var state = App.state;
+  var t = App.t;
+  var $ = App.$;
+  var toast = App.toast;
+  var quietly = App.quietly;
+
+  function loadMacroNames() {
+    return Profiles.query(Profiles.MACROS, '/macros/macro').then(function (nodes) {
+      state.macros = nodes.map(function (n) { return { slot: Number(n.getAttribute('slot')), name: n.getAttribute('name').trim() }; })
+        .sort(function (a, b) { return a.slot - b.slot; });
+    });
+  }
+
+  // Which slots of the mouse hold something.
+  function refreshMacroSlots() {
+    var dev = state.dev, checks = [];
+    for (var slot = 0; slot < DeviceMap.MACRO_SLOTS; slot++)
+      checks.push(dev.isEmpty(DeviceMap.macroAddress(slot), DeviceMap.MACRO_SLOT_SIZE));
+    return quietly(Promise.all(checks).then(function (empty) {
+      state.usedSlots = [];
+      empty.forEach(function (e, slot) { if (!e) state.usedSlots.push(slot); });
+      renderMacros();
+    }));
+  }
+
+  function macroLabel(slot) {
+    var named = state.macros.filter(function (m) { return m.slot === slot; })[0];
+    return named ? named.name : t('untitled') + ' ' + (slot + 1);
+  }
+
+  function renderMacros() {
+    var list = $('macro-list');
+    list.innerHTML = '';
+    var slots = state.usedSlots.slice();
+    state.macros.forEach(function (m) { if (slots.indexOf(m.slot) < 0) slots.push(m.slot); });
+    slots.sort(function (a, b) { return a - b; });
+    if (!slots.length) {
+      var li = document.createElement('li');
+      li.textContent = t('noMacros');
+      list.appendChild(li);
+    }
+    slots.forEach(function (slot) {
+      var li = document.createElement('li');
+      li.className = 'macro-entry' + (slot === state.editor.slot ? ' selected' : '');
+      li.dataset.slot = String(slot);
+      li.innerHTML = '<span class="name"></span><span class="slot"></span>';
+      li.querySelector('.name').textContent = macroLabel(slot);
+      li.querySelector('.slot').textContent = '#' + (slot + 1);
+      li.addEventListener('click', function () { openMacro(slot); });
+      list.appendChild(li);
+    });
+    var slotSelect = $('macro-slot');
+    slotSelect.innerHTML = '';
+    for (var s = 0; s < DeviceMap.MACRO_SLOTS; s++)
+      slotSelect.add(new Option('#' + (s + 1) + (slots.indexOf(s) < 0 ? ' (' + t('emptySlot') + ')' : ''), String(s)));
+    slotSelect.value = String(state.editor.slot);
+    $('macro-name').value = state.editor.name;
+    renderMacroItems();
+  }
+
+  function renderMacroItems() {
+    var ol = $('macro-items');
+    ol.innerHTML = '';
+    state.editor.items.forEach(function (it, i) {
+      var li = document.createElement('li');
+      li.className = 'macro-item';
+      if (it.kind === 'delay') {
+        li.innerHTML = '<span></span> <input type="number" min="0" max="65535"> <span></span>';
+        li.children[0].textContent = t('delay');
+        li.children[1].value = String(it.ms);
+        li.children[2].textContent = t('ms');
+        li.children[1].addEventListener('change', function (e) {
+          it.ms = Math.max(0, Math.min(65535, Number(e.target.value) || 0));
+          e.target.value = String(it.ms);
+        });
+      } else {
+        li.innerHTML = '<span></span> <b></b>';
+        li.children[0].className = it.kind === 'down' ? 'kind-down' : 'kind-up';
+        li.children[0].textContent = it.kind === 'down' ? '↓ ' + t('keyDown') : '↑ ' + t('keyUp');
+        li.children[1].textContent = Keys.vkName(it.vk) + (it.ext ? ' ⁺' : '');
+      }
+      var del = document.createElement('button');
+      del.textContent = '✕';
+      del.title = t('deleteMacro');
+      del.addEventListener('click', function () { state.editor.items.splice(i, 1); renderMacroItems(); });
+      li.appendChild(del);
+      ol.appendChild(li);
+    });
+    ol.scrollTop = ol.scrollHeight;
+    $('macro-record').disabled = state.editor.recording;
+    $('macro-stop').disabled = !state.editor.recording;
+    $('record-state').textContent = state.editor.recording ? t('recording') : '';
+  }
+
+  function openMacro(slot) {
+    state.editor.slot = slot;
+    state.editor.name = macroLabel(slot);
+    state.editor.items = [];
+    return quietly(state.dev.read(DeviceMap.macroAddress(slot), DeviceMap.MACRO_SLOT_SIZE).then(function (bytes) {
+      state.editor.items = DeviceMap.decodeMacro(bytes) || [];
+      renderMacros();
+    }));
+  }
+
+  function onMacroItem(kind, value, code, extended) {
+    if (!state.editor.recording) return;
+    if (kind === '2') state.editor.items.push({ kind: 'delay', ms: Number(value) });
+    else state.editor.items.push({ kind: value === '1' ? 'down' : 'up', vk: Number(code), ext: extended === '1' });
+    renderMacroItems();
+  }
+
+  function stopRecording() {
+    if (!state.editor.recording) return Promise.resolve();
+    state.editor.recording = false;
+    renderMacroItems();
+    return quietly(Native.call('stopRecord'));
+  }
+
+  function saveMacro() {
+    var ed = state.editor, dev = state.dev;
+    ed.name = ($('macro-name').value || '').trim() || macroLabel(ed.slot);
+    ed.slot = Number($('macro-slot').value);
+    if (!ed.items.length) return toast(t('macroEmpty'), 'error');
+    if (!DeviceMap.macroFits(ed.items)) return toast(t('macroTooLong'), 'error');
+    var address = DeviceMap.macroAddress(ed.slot);
+    return quietly(stopRecording()
+      .then(function () { return dev.clean(address, DeviceMap.MACRO_SLOT_SIZE); })
+      .then(function () { return dev.writeMacro(address, DeviceMap.encodeMacro(ed.items)); })
+      .then(function (written) {
+        if (!written) throw new Error('slot ' + (ed.slot + 1) + ' in use');
+        return Profiles.remove(Profiles.MACROS, '/macros/macro[@slot="' + ed.slot + '"]');
+      })
+      .then(function () { return Profiles.add(Profiles.MACROS, '/macros', 'macro', { slot: ed.slot, name: ed.name }); })
+      .then(Profiles.save)
+      .then(loadMacroNames)
+      .then(function () {
+        if (state.usedSlots.indexOf(ed.slot) < 0) state.usedSlots.push(ed.slot);
+        renderMacros();
+        App.buttons.renderButtons();
+        toast(t('macroSaved'), 'ok');
+      }));
+  }
+
+  function deleteMacro() {
+    var slot = Number($('macro-slot').value);
+    return quietly(state.dev.clean(DeviceMap.macroAddress(slot), DeviceMap.MACRO_SLOT_SIZE)
+      .then(function () { return Profiles.remove(Profiles.MACROS, '/macros/macro[@slot="' + slot + '"]'); })
+      .then(Profiles.save)
+      .then(loadMacroNames)
+      .then(function () {
+        state.usedSlots = state.usedSlots.filter(function (s) { return s !== slot; });
+        state.editor.items = [];
+        renderMacros();
+        toast(t('macroDeleted'), 'ok');
+      }));
+  }
+
+  function setupMacros() {
+    $('macro-new').addEventListener('click', function () {
+      var used = state.usedSlots.concat(state.macros.map(function (m) { return m.slot; }));
+      var slot = 0;
+      while (used.indexOf(slot) >= 0 && slot < DeviceMap.MACRO_SLOTS - 1) slot++;
+      state.editor = { slot: slot, name: t('untitled') + ' ' + (slot + 1), items: [], recording: false };
+      renderMacros();
+    });
+    $('macro-record').addEventListener('click', function () {
+      // Keys typed now must not click the focused button.
+      document.activeElement.blur();
+      state.editor.recording = true;
+      renderMacroItems();
+      quietly(Native.call('startRecord')).then(function () { document.activeElement.blur(); });
+    });
+    $('macro-stop').addEventListener('click', stopRecording);
+    $('macro-clear').addEventListener('click', function () { state.editor.items = []; renderMacroItems(); });
+    $('macro-save').addEventListener('click', saveMacro);
+    $('macro-delete').addEventListener('click', deleteMacro);
+    $('macro-slot').addEventListener('change', function (e) { openMacro(Number(e.target.value)); });
+    ['macro-new', 'macro-record', 'macro-save', 'macro-delete'].forEach(function (id) { $(id).classList.add('requires-device'); });
+  }
+
+  App.macros = {
+    loadMacroNames: loadMacroNames,
+    onMacroItem: onMacroItem,
+    refreshMacroSlots: refreshMacroSlots,
+    renderMacros: renderMacros,
+    setupMacros: setupMacros
+  };
+})();

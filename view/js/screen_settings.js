@@ -1,0 +1,83 @@
+// The settings screen: the client's own settings (autostart, language, close
+// button, hot keys, updates).
+(function () {
+  'use strict';
+  var state = App.state;
+  var t = App.t;
+  var $ = App.$;
+  var toast = App.toast;
+  var quietly = App.quietly;
+
+  function loadConf() {
+    return Native.call('getConf').then(function (text) {
+      state.conf = JSON.parse(text)[0] || {};
+      I18n.setLanguage(state.conf.language);
+      renderSettings();
+    });
+  }
+
+  // "Ctrl+Alt+M,\u0001": the combination and whether it is bound.
+  function hotkeyOf(value) {
+    var at = (value || '').lastIndexOf(',');
+    if (at < 0) return { keys: value || '', bound: null };
+    return { keys: value.slice(0, at), bound: value.charAt(at + 1) === '\u0001' };
+  }
+  function showHotkey(id, value) {
+    var h = hotkeyOf(value);
+    $(id).value = h.keys;
+    var stateEl = $(id + '-state');
+    stateEl.textContent = h.bound === null ? '' : (h.bound ? t('hotkeyBound') : t('hotkeyRefused'));
+    stateEl.className = 'hotkey-state ' + (h.bound === null ? '' : (h.bound ? 'ok' : 'bad'));
+  }
+
+  function renderSettings() {
+    var c = state.conf;
+    $('set-autostart').checked = c.autoStart === 'true';
+    $('set-language').value = c.language || 'en';
+    if ($('set-language').selectedIndex < 0) $('set-language').value = 'en';
+    $('set-close').value = c.closeFunc === 'closeapp' ? 'closeapp' : 'hide';
+    showHotkey('set-showconf', c.showConf);
+    showHotkey('set-testtool', c.testTool);
+    $('set-version').textContent = c.version || '–';
+  }
+
+  function setConf(key, value) {
+    return Native.call('setConf', { confKey: key, confValue: value }).then(function (answer) {
+      state.conf[key] = value;
+      return answer;
+    });
+  }
+
+  function setupSettings() {
+    $('set-autostart').addEventListener('change', function (e) { quietly(setConf('autoStart', e.target.checked ? 'true' : 'false')); });
+    $('set-language').addEventListener('change', function (e) {
+      quietly(setConf('language', e.target.value).then(function () { I18n.setLanguage(e.target.value); App.renderAll(); }));
+    });
+    $('set-close').addEventListener('change', function (e) { quietly(setConf('closeFunc', e.target.value)); });
+    [['set-showconf', 'showConf'], ['set-testtool', 'testTool']].forEach(function (h) {
+      var input = $(h[0]);
+      input.addEventListener('focus', function () { input.classList.add('capturing'); });
+      input.addEventListener('blur', function () { input.classList.remove('capturing'); });
+      input.addEventListener('keydown', function (e) {
+        e.preventDefault();
+        var text = Keys.hotkeyText(e);
+        if (!text) return;
+        input.blur();
+        quietly(Native.call('setConf', { confKey: h[1], confValue: text }).then(function (flag) {
+          state.conf[h[1]] = text + ',' + flag;
+          showHotkey(h[0], state.conf[h[1]]);
+        }));
+      });
+    });
+    $('check-update').addEventListener('click', function () {
+      toast(t('checking'));
+      quietly(Native.call('checkUpdate'));
+    });
+  }
+
+  App.settings = {
+    loadConf: loadConf,
+    renderSettings: renderSettings,
+    setupSettings: setupSettings
+  };
+})();
