@@ -14,6 +14,7 @@
 #include "platform/autostart.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
+#include "update/package/package_signature.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -100,6 +101,10 @@ void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callbac
 
 void checkUpdate(tesk& window, const QVariantMap&, const CallbackPtr& callback)
 {
+    // A build without an update key has online updates off: say so rather
+    // than pretend to look.
+    if (!updatesConfigured())
+        return callback->Failure(0, QStringLiteral("updates are not configured in this build"));
     emit window.updateCheckRequested();
     callback->Success(QStringLiteral("checkUpdate success"));
 }

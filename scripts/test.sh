@@ -3,7 +3,9 @@
 # Xvfb (GUI and browser tests need a real X server). Extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh"
+# The tests sign packages with the repository's test key pair, so this build
+# trusts its public half (a build without a key has online updates off).
+"$root/scripts/build.sh" -DTESK_UPDATE_PUBLIC_KEY="$(cat "$root/tests/update/keys/test_key.pub")"
 build="${TESK_BUILD_DIR:-$root/build}"
 cd "$build"
 export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -2,6 +2,7 @@
 
 #include "app/base/logging.h"
 #include "update/http_request_worker.h"
+#include "update/package/package_signature.h"
 #include "update/update_dialog.h"
 
 #include <QJsonDocument>
@@ -30,6 +31,12 @@ void UpdateCheck::checkForUpdate(const QString& deviceId, const QString& firmwar
                                  const QString& clientVersion, bool isInteractive)
 {
     interactive = isInteractive;
+    if (!updatesConfigured()) {
+        // Nothing could be verified, so nothing is asked for or offered.
+        LOG_WARNING(QStringLiteral(
+            "update check: updates are not configured in this build (no update key)"));
+        return;
+    }
     HttpRequestParams params(webServiceBase() + QStringLiteral("/api/system/upgrade"),
                              QStringLiteral("GET"));
     params.variables.insert(QStringLiteral("deviceid"), deviceId);

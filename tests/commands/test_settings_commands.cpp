@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "tests/support/program_folder_test_main.h"
 #include "tests/support/recording_mouse_settings.h"
+#include "update/package/package_signature.h"
 
 #include <QAction>
 #include <QDir>
@@ -292,6 +293,13 @@ private slots:
         QCOMPARE(run({{"funcname", "confChanged"}}).text, QStringLiteral("confChanged"));
         QVERIFY(m_window->processMonitor() && m_window->processMonitor() != before);
         QCOMPARE(run({{"funcname", "checkUpdate"}}).text, QStringLiteral("checkUpdate success"));
+        // A build without an update key says so instead of pretending to look.
+        const QByteArray key = packagePublicKey();
+        overridePackagePublicKey(QByteArray());
+        const auto off = run({{"funcname", "checkUpdate"}});
+        overridePackagePublicKey(key);
+        QVERIFY(!off.ok);
+        QCOMPARE(off.text, QStringLiteral("updates are not configured in this build"));
         QCOMPARE(run({{"funcname", "startRecord"}}).text, QStringLiteral("startRecord success!"));
         QCOMPARE(run({{"funcname", "stopRecord"}}).text, QStringLiteral("stopRecord success"));
     }

@@ -353,6 +353,22 @@ private slots:
         QCOMPARE(emitted, found);
     }
 
+    // A build without an update key asks the service nothing and offers
+    // nothing, quietly or asked for.
+    void noKeyNoCheck()
+    {
+        m_service.upgradeAnswer = "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\"}}";
+        const QByteArray key = packagePublicKey();
+        overridePackagePublicKey(QByteArray());
+        ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
+        g_application->runUpdateCheck(false);
+        g_application->runUpdateCheck(true);
+        QTest::qWait(400);
+        overridePackagePublicKey(key);
+        QVERIFY(m_service.requests.isEmpty());
+        QVERIFY(!watcher.seen);
+    }
+
     // A second check while the first one's dialog is open leaves that
     // dialog alone.
     void secondCheckKeepsTheOpenDialog()

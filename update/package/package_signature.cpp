@@ -8,11 +8,27 @@ namespace {
 
 const char kMagic[4] = {'T', 'S', 'I', 'G'};
 
+QByteArray& publicKey()
+{
+    static QByteArray key = QByteArray::fromHex(TESK_UPDATE_PUBLIC_KEY);
+    return key;
+}
+
 }  // namespace
 
 QByteArray packagePublicKey()
 {
-    return QByteArray::fromHex(TESK_UPDATE_PUBLIC_KEY);
+    return publicKey();
+}
+
+bool updatesConfigured()
+{
+    return publicKey().size() == crypto_sign_PUBLICKEYBYTES;
+}
+
+void overridePackagePublicKey(const QByteArray& key)
+{
+    publicKey() = key;
 }
 
 bool verifyPackageSignature(const QByteArray& package, const QByteArray& publicKey)

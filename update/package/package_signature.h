@@ -10,8 +10,14 @@
 
 constexpr int kPackageHeaderSize = 128;
 
-// The public key packages must be signed with (32 bytes).
+// The public key packages must be signed with (32 bytes), compiled in; empty
+// in a build without one.
 QByteArray packagePublicKey();
+// The build has a key: online updates are on.
+bool updatesConfigured();
+// Replaces the compiled-in key for the rest of the process (tests of a build
+// without a key, or with another one). Only code in the process can call it.
+void overridePackagePublicKey(const QByteArray& key);
 
 bool verifyPackageSignature(const QByteArray& package,
                             const QByteArray& publicKey = packagePublicKey());
