@@ -27,7 +27,9 @@ QString setReporter(const QString& program)
 {
     QString resolved = program;
     const bool relative = QFileInfo(program).isRelative();
-    if (relative && !QFileInfo::exists(program))
+    // Always the reporter beside the program, never one that happens to lie
+    // in the current directory.
+    if (relative)
         resolved = QDir::cleanPath(exeDir() + program);
     if (relative)
         LOG_DEBUG(QStringLiteral("BreakpadQt: setReporter: %1 -> %2").arg(program, resolved));

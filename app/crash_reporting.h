@@ -7,6 +7,7 @@
 
 // Installs the handler for `dumpFolder`; later calls do nothing.
 void installCrashHandler(const QString& dumpFolder);
-// The reporter started after a crash. A relative name that is not a file
-// here becomes <program folder>/<name>. Returns the resolved path.
+// The reporter started after a crash. A relative name is always
+// <program folder>/<name>, whatever the current directory holds. Returns
+// the resolved path.
 QString setReporter(const QString& program);

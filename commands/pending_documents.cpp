@@ -1,8 +1,9 @@
 #include "commands/pending_documents.h"
 
+#include "app/base/logging.h"
+#include "app/base/program_paths.h"
 #include "app/base/text_file.h"
 
-#include <QFile>
 #include <QTextStream>
 
 bool PendingDocuments::lookUp(const QString& path, QString* text)
@@ -12,12 +13,15 @@ bool PendingDocuments::lookUp(const QString& path, QString* text)
         *text = *it;
         return true;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // The page names documents: only regular files of a sane size inside
+    // the program folder are read, so a name that leads out of it (or to a
+    // device) reads as a missing file.
+    QByteArray bytes;
+    if (!isInsideProgramFolder(path) || !readRegularFile(path, &bytes))
         return false;
-    QTextStream stream(&file);
+    QTextStream stream(bytes);
     stream.setCodec("UTF-8");
-    *text = stream.readAll();
+    *text = stream.readAll().replace(QLatin1String("\r\n"), QLatin1String("\n"));
     pendingDocuments.insert(path, *text);
     return true;
 }
@@ -34,6 +38,16 @@ bool PendingDocuments::flush()
     if (!pendingDocuments.isEmpty()) {
         while (!pendingDocumentPaths.isEmpty()) {
             const QString path = pendingDocumentPaths.first();
+            // Checked again: a link inside the folder may have been turned
+            // to point out of it since the document was read.
+            if (!isInsideProgramFolder(path)) {
+                LOG_WARNING(
+                    QStringLiteral("profile document left the program folder, not written: ")
+                    + path);
+                pendingDocuments.remove(path);
+                pendingDocumentPaths.removeFirst();
+                continue;
+            }
             if (!writeTextFile(path, pendingDocuments.value(path)))
                 return false;
             pendingDocumentPaths.removeFirst();

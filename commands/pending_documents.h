@@ -14,7 +14,8 @@ class PendingDocuments
 {
 public:
     // The kept text of the document at `path`, read from disk (as UTF-8) on
-    // first use. False when the file cannot be read.
+    // first use. False when the file cannot be read, or is not a regular
+    // file of at most 16 MiB inside the program folder.
     bool lookUp(const QString& path, QString* text);
     // Keeps `text` as the document at `path`, to be written by the next flush.
     void store(const QString& path, const QString& text);

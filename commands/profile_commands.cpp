@@ -1,7 +1,9 @@
 #include "commands/profile_commands.h"
 
 #include "app/base/program_paths.h"
+#include "app/base/text_file.h"
 #include "commands/argument_readings.h"
+#include "commands/chosen_files.h"
 #include "commands/command_registry.h"
 #include "commands/pending_documents.h"
 #include "commands/profile_file.h"
@@ -317,9 +319,10 @@ void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const 
     pugi::xml_document des;
     if (!parse(des, desText))
         return cb->Failure(0, fail);
-    QFile file(text(p, "srcFilePath"));
-    QByteArray xml;
-    if (!file.open(QIODevice::ReadOnly) || !decodeProfileFile(file.readAll(), &xml))
+    // An imported file outside the program folder must be one the user chose.
+    const QString source = pageFilePath(text(p, "srcFilePath"), FileUse::Reading);
+    QByteArray bytes, xml;
+    if (source.isEmpty() || !readRegularFile(source, &bytes) || !decodeProfileFile(bytes, &xml))
         return cb->Failure(0, fail);
     pugi::xml_document imported;
     if (!imported.load_buffer(xml.constData(), size_t(xml.size())))
@@ -387,8 +390,11 @@ void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& 
         exported.append_copy(node);
     const QByteArray bytes = encodeProfileFile(serialise(exported).toUtf8());
     // Written whole or not at all: an earlier export stays intact on failure.
-    QSaveFile file(text(p, "desFilePath"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // A file outside the program folder must be one the user chose.
+    const QString target = pageFilePath(text(p, "desFilePath"), FileUse::Writing);
+    QSaveFile file(target);
+    if (target.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+        || !file.commit())
         return cb->Failure(0, QStringLiteral("saveXmlAs desFilePath is failed!"));
     cb->Success(QStringLiteral("saveXmlAs success"));
 }

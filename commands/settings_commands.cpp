@@ -9,6 +9,7 @@
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
 #include "commands/argument_readings.h"
+#include "commands/chosen_files.h"
 #include "commands/command_registry.h"
 #include "commands/tesk.h"
 #include "platform/autostart.h"
@@ -178,6 +179,7 @@ void saveFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callbac
 {
     const QString path = QFileDialog::getSaveFileName(
         &window, QStringLiteral("SaveFileDialog"), documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    rememberChosenFile(path, FileUse::Writing);
     if (!path.isEmpty())
         callback->Success(path);
 }
@@ -186,6 +188,7 @@ void openFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callbac
 {
     const QString path = QFileDialog::getOpenFileName(
         &window, QStringLiteral("OpenFileDialog"), documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    rememberChosenFile(path, FileUse::Reading);
     if (!path.isEmpty())
         callback->Success(path);
 }

@@ -2,6 +2,7 @@
 
 #include "app/base/client_configuration.h"
 #include "app/base/globals.h"
+#include "app/base/logging.h"
 #include "app/base/page_events.h"
 #include "app/base/program_paths.h"
 #include "app/shell/global_shortcut.h"
@@ -162,9 +163,15 @@ void tesk::restartProcessMonitor()
 
 void tesk::loadLocalPage(const QString& relativePath)
 {
-    BrowserPage* browser = currentBrowser();
-    if (browser)
-        browser->load(QUrl::fromLocalFile(programFolder() + relativePath));
+    // Only pages of the program folder: the page cannot point the view at
+    // the user's other files.
+    const QString path = programFolder() + relativePath;
+    if (!isInsideProgramFolder(path)) {
+        LOG_WARNING(QStringLiteral("loadurl outside the program folder refused: ") + relativePath);
+        return;
+    }
+    if (BrowserPage* browser = currentBrowser())
+        browser->load(QUrl::fromLocalFile(path));
 }
 
 void tesk::dispatchCommand(QString funcname, QVariantMap params, CallbackPtr callback)

@@ -3,6 +3,8 @@
 #include "app/base/globals.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 QString exeDir()
 {
@@ -30,4 +32,21 @@ QString programPath(const QString& relative)
 {
     return relative.startsWith(QLatin1Char('/')) ? programFolder() + relative
                                                  : baseDir() + relative;
+}
+
+bool isInsideProgramFolder(const QString& path)
+{
+    const QString folder = QFileInfo(programFolder()).canonicalFilePath();
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        // Not there (yet): where it would be made decides.
+        const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (parent.isEmpty() || info.fileName().isEmpty())
+            return false;
+        real = parent + QLatin1Char('/') + info.fileName();
+    }
+    return real.startsWith(folder + QLatin1Char('/'));
 }

@@ -16,3 +16,8 @@ QString baseDir();
 QString programFolder();
 // `relative` below baseDir(); a leading "/" in `relative` is not doubled.
 QString programPath(const QString& relative);
+// True when `path`, with "." and ".." resolved and symbolic links followed,
+// lies inside the program folder. A path that does not exist yet counts by
+// the folder it would be made in. Whatever the page names is checked here
+// before it is read or written.
+bool isInsideProgramFolder(const QString& path);

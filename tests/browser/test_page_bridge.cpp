@@ -52,6 +52,13 @@ class TestPageBridge : public QObject
                 return &r;
         return nullptr;
     }
+    bool reloadPageAt(const QUrl& url)
+    {
+        received.clear();
+        f.driver.expectLoad();
+        f.page()->load(url);
+        return f.driver.waitForLoad() && jsTrue(QStringLiteral("window.answers !== undefined"));
+    }
     bool reloadPage()
     {
         received.clear();
@@ -329,6 +336,27 @@ private slots:
         QVERIFY(jsTrue(QStringLiteral("answers.length === 1")));
         QCOMPARE(js(QStringLiteral("answers[0].text")).toString(),
                  QStringLiteral("<mode index=\"0\" dpi=\"800\">鼠标</mode>\n"));
+    }
+
+    // "loadurl" loads pages of the program folder only: a path that leads
+    // out of it is ignored and the page stays.
+    void loadurlStaysInTheProgramFolder()
+    {
+        QTemporaryDir outside(f.folder() + QStringLiteral("/../outside-XXXXXX"));
+        QVERIFY(QFile::copy(QStringLiteral(TESK_TEST_PAGES "/foreign.html"),
+                            outside.filePath(QStringLiteral("page.html"))));
+        const QString escape = QStringLiteral("/../") + QFileInfo(outside.path()).fileName()
+                               + QStringLiteral("/page.html");
+        const QUrl before = f.page()->url();
+        js(QStringLiteral("q(JSON.stringify({funcname: 'loadurl', url: '%1'}))").arg(escape));
+        QTest::qWait(500);
+        QCOMPARE(f.page()->url(), before);
+
+        f.driver.expectLoad();
+        js(QStringLiteral("q(JSON.stringify({funcname: 'loadurl', url: '/view/sub.html'}))"));
+        QVERIFY(f.driver.waitForLoad());
+        QVERIFY(f.page()->url().path().endsWith(QStringLiteral("/view/sub.html")));
+        QVERIFY(reloadPageAt(mainPageUrl()));
     }
 
     // A page from outside the program folder gets no bridge, and even a

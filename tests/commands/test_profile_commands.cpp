@@ -1,6 +1,8 @@
 // The profile document commands through the real dispatcher of a real main
 // window, on a small fixture profile in a temporary program folder.
 
+#include "app/base/text_file.h"
+#include "commands/chosen_files.h"
 #include "commands/profile_commands.h"
 #include "commands/profile_file.h"
 #include "commands/tesk.h"
@@ -392,6 +394,11 @@ private slots:
                          {"srcFilePath", "xml/profile.xml"},
                          {"desFilePath", pfd},
                          {"xpath", "//mode[@index='1']"}};
+        // Outside the program folder: only a file the user chose in the dialog.
+        QCOMPARE(run(QJsonDocument(save).toJson()).text,
+                 QStringLiteral("saveXmlAs desFilePath is failed!"));
+        QVERIFY(!QFile::exists(pfd));
+        rememberChosenFile(pfd, FileUse::Writing);
         QCOMPARE(run(QJsonDocument(save).toJson()).text, QStringLiteral("saveXmlAs success"));
         const QByteArray bytes = readBytes(pfd);
         const QByteArray xml = "<?xml version=\"1.0\"?>\n<mode index=\"1\" a=\"p\" "
@@ -432,8 +439,101 @@ private slots:
         QCOMPARE(query("//mode", "xml/default.xml"), before);
 
         save["desFilePath"] = m_root.path() + QStringLiteral("/no/such/folder/x.pfd");
+        rememberChosenFile(save["desFilePath"].toString(), FileUse::Writing);
         QCOMPARE(run(QJsonDocument(save).toJson()).text,
                  QStringLiteral("saveXmlAs desFilePath is failed!"));
+    }
+
+    // Whatever path the page names, nothing outside the program folder is
+    // read or written: not through "..", not through a link, not a device or
+    // a folder, not a huge file; and the client keeps answering.
+    void pageStaysInsideTheProgramFolder_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("count");  // answers
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, const QJsonObject& o, int count, const char* text) {
+            QTest::newRow(name) << QJsonDocument(o).toJson(QJsonDocument::Compact) << count
+                                << QString::fromUtf8(text);
+        };
+        row("query through ..",
+            {{"funcname", "queryProfile"}, {"filePath", "../outside.xml"}, {"xpath", "/"}}, 0, "");
+        row("query through a link",
+            {{"funcname", "queryProfile"}, {"filePath", "xml/link.xml"}, {"xpath", "/"}}, 0, "");
+        row("modify through a link",
+            {{"funcname", "modifyProfile"},
+             {"filePath", "xml/link.xml"},
+             {"xpath", "//a"},
+             {"attribute", "v"},
+             {"attributeValue", "2"}},
+            0, "");
+        row("reset over a file outside",
+            {{"funcname", "resetProfile"},
+             {"srcFilePath", "xml/default.xml"},
+             {"desFilePath", "../outside.xml"}},
+            0, "");
+        row("absolute path",
+            {{"funcname", "queryProfile"}, {"filePath", "/../../outside.xml"}, {"xpath", "/"}}, 0,
+            "");
+        row("/dev/zero",
+            {{"funcname", "queryProfile"},
+             {"filePath", "../../../../../../dev/zero"},
+             {"xpath", "/"}},
+            0, "");
+        row("link to /dev/zero",
+            {{"funcname", "queryProfile"}, {"filePath", "xml/zero.xml"}, {"xpath", "/"}}, 0, "");
+        row("a folder", {{"funcname", "queryProfile"}, {"filePath", "xml"}, {"xpath", "/"}}, 0, "");
+        row("over 16 MiB",
+            {{"funcname", "queryProfile"}, {"filePath", "xml/huge.xml"}, {"xpath", "/"}}, 0, "");
+        row("export outside, not chosen",
+            {{"funcname", "saveXmlAs"},
+             {"srcFilePath", "xml/profile.xml"},
+             {"desFilePath", "../outside.xml"},
+             {"xpath", "/"}},
+            1, "saveXmlAs desFilePath is failed!");
+        row("import from outside, not chosen",
+            {{"funcname", "modifyReplaceProfileEx"},
+             {"srcFilePath", "../outside.pfd"},
+             {"desFilePath", "xml/profile.xml"},
+             {"srcXpath", ""},
+             {"desXpath", "//mode"}},
+            1, "modifyReplaceProfile load xml file failed!");
+        row("import from /dev/zero",
+            {{"funcname", "modifyReplaceProfileEx"},
+             {"srcFilePath", "/dev/zero"},
+             {"desFilePath", "xml/profile.xml"},
+             {"srcXpath", ""},
+             {"desXpath", "//mode"}},
+            1, "modifyReplaceProfile load xml file failed!");
+    }
+    void pageStaysInsideTheProgramFolder()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        const QString outside = m_root.path() + QStringLiteral("/outside.xml");
+        const QByteArray original = "<root><a v=\"1\"/></root>";
+        QVERIFY(writeBytes(outside, original));
+        QVERIFY(writeBytes(m_root.path() + QStringLiteral("/outside.pfd"),
+                           encodeProfileFile("<mode><x/></mode>")));
+        QFile::remove(file("link.xml"));
+        QFile::remove(file("zero.xml"));
+        QVERIFY(QFile::link(outside, file("link.xml")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file("zero.xml")));
+        QFile huge(file("huge.xml"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxReadFileSize + 1));
+        huge.close();
+
+        const Answer a = run(request);
+        QCOMPARE(a.count, count);
+        if (count)
+            QCOMPARE(a.text, text);
+        run("{\"funcname\":\"savexml\"}");
+        QCOMPARE(readBytes(outside), original);
+        QVERIFY(m_window->documents().changedPaths().isEmpty());
+        // The client goes on answering.
+        QVERIFY(!query("//mode").isEmpty());
+        QFile::remove(file("huge.xml"));
     }
 
     void profileFileCodec()
