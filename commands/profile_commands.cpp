@@ -114,6 +114,42 @@ QString text(const QVariantMap& p, const char* key)
 
 }  // namespace
 
+bool isXmlName(const QString& name)
+{
+    // XML 1.0 (fifth edition), production [4] and [4a]; characters outside
+    // the Basic Multilingual Plane come as surrogate pairs and are allowed
+    // as a pair (U+10000 to U+EFFFF), never alone.
+    const auto startChar = [](char16_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'
+               || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+               || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
+               || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+               || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+               || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+    };
+    const auto nameChar = [&](char16_t c) {
+        return startChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+               || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    };
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= name.size() || !QChar::isLowSurrogate(name.at(i + 1).unicode()))
+                return false;
+            const uint code = QChar::surrogateToUcs4(c, name.at(i + 1).unicode());
+            if (code > 0xEFFFF)
+                return false;
+            ++i;
+            continue;
+        }
+        if (QChar::isLowSurrogate(c) || !(i == 0 ? startChar(c) : nameChar(c)))
+            return false;
+    }
+    return true;
+}
+
 QString fillHexByteCode(const QString& code, const QString& args)
 {
     if (!code.contains(QLatin1Char('%')))
@@ -256,11 +292,16 @@ void modifyAddProfile(PendingDocuments& docs, const QVariantMap& p, const Callba
     bool ok = false;
     if (!load(docs, path, doc, fail, cb))
         return;
-    // A new element needs a name; without one nothing is added.
+    // A new element needs a name, and every name must be an XML name: one
+    // with a space or a NUL would store a document that no longer parses,
+    // and the profile would be lost at its next load.
     const QByteArray element = text(p, "addNodeName").toUtf8();
-    if (element.isEmpty())
-        return cb->Failure(0, fail);
     const QStringList names = text(p, "attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!isXmlName(text(p, "addNodeName")))
+        return cb->Failure(0, fail);
+    for (const QString& name : names)
+        if (!isXmlName(name))
+            return cb->Failure(0, fail);
     const QStringList values =
         text(p, "attributeValue").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const auto nodes = selectAll(doc, text(p, "xpath"), &ok);

@@ -10,6 +10,9 @@
 // What every "modifyProfile" does before anything else.
 void resetProfileDoubleClickTime();
 
+// An XML name (element or attribute) as XML 1.0 defines it.
+bool isXmlName(const QString& name);
+
 // Fills the "%" fields among the first four comma-separated fields of `code`
 // with the non-empty comma-separated `args`, in order; fields without an
 // argument left stay "%".

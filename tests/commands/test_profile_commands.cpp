@@ -284,6 +284,17 @@ private slots:
                           "profile.xml\",\"xpath\":\"//"
                           "mode\",\"attribute\":\"a\",\"attributeValue\":\"1\"}")
             << 1 << "modifyProfile load xml file failed!";
+        // A name that is not an XML name would store a document that no
+        // longer parses: refused, the document untouched.
+        QTest::newRow("modifyAddProfile element name with a space")
+            << QByteArray("{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/profile.xml\","
+                          "\"xpath\":\"//mode\",\"addNodeName\":\"a b\",\"attribute\":\"a\","
+                          "\"attributeValue\":\"1\"}")
+            << 1 << "modifyProfile load xml file failed!";
+        QTest::newRow("modifyAddProfile attribute name with a NUL") << QByteArray(
+            "{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/profile.xml\","
+            "\"xpath\":\"//mode\",\"addNodeName\":\"key\",\"attribute\":\"x\\u0000y\","
+            "\"attributeValue\":\"1\"}") << 1 << "modifyProfile load xml file failed!";
         QTest::newRow("modifyReplaceProfile broken source")
             << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
                           "broken.xml\",\"desFilePath\":\"xml/profile.xml\",\"srcXpath\":\"/"
@@ -534,6 +545,30 @@ private slots:
         // The client goes on answering.
         QVERIFY(!query("//mode").isEmpty());
         QFile::remove(file("huge.xml"));
+    }
+
+    void xmlNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("letters") << "mode" << true;
+        QTest::newRow("underscore, digits, dash, dot") << "_a1-b.c" << true;
+        QTest::newRow("prefix") << "x:key" << true;
+        QTest::newRow("Chinese") << QString::fromUtf8("鼠标") << true;
+        QTest::newRow("outside the BMP") << QString::fromUtf8("a\xF0\x90\x80\x80") << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("space") << "a b" << false;
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) << false;
+        QTest::newRow("starts with a digit") << "1a" << false;
+        QTest::newRow("starts with a dash") << "-a" << false;
+        QTest::newRow("angle bracket") << "a<" << false;
+        QTest::newRow("quote") << "a\"" << false;
+        QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD800) << false;
+    }
+    void xmlNames()
+    {
+        QFETCH(QString, name);
+        QTEST(isXmlName(name), "valid");
     }
 
     void profileFileCodec()

@@ -2,6 +2,7 @@
 // the layout, the SHA-1 and signature checks, the payload reading with its
 // limits, and names that try to leave the unpacking folder.
 
+#include "tests/support/test_files.h"
 #include "tests/update/update_fixtures.h"
 #include "update/package/package_signature.h"
 #include "update/package/update_package.h"
@@ -165,6 +166,24 @@ private slots:
                 << QStringLiteral("Update Error: payload length 4294967295 is out of range");
         }
     }
+    // Properties that ask for a 4 GiB dictionary: the decoder takes no more
+    // than the payload needs and the package unpacks.
+    void hugeDictionaryIsNotAllocated()
+    {
+        QByteArray package = buildPackage(QStringLiteral("2"),
+                                          {{"pkg/a", QByteArray(4000, 'a') + "end"}}, testKey());
+        package.replace(149, 4, QByteArray::fromHex("ffffffff"));  // dictionary size, little-endian
+        package.replace(128, 20,
+                        QCryptographicHash::hash(package.mid(148), QCryptographicHash::Sha1));
+        QVERIFY(signPackage(package, testKey()));
+        bool ok = false;
+        QString version;
+        const QString error = unpack(package, &version, &ok);
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(readBytes(kindFolder() + QStringLiteral("/ready/a")),
+                 QByteArray(4000, 'a') + "end");
+    }
+
     void refusedPackages()
     {
         QFETCH(QByteArray, package);
@@ -194,6 +213,13 @@ private slots:
         QTest::newRow("nul") << QStringLiteral("pkg/a") + QChar(0) + QStringLiteral("b") << "";
         QTest::newRow("backslash") << "pkg\\..\\a"
                                    << "";
+        // The file system gets the encoded name: a lone surrogate does not
+        // encode, and what is left of it must not become "..".
+        QTest::newRow("dot dot and a lone surrogate")
+            << QStringLiteral("p/..") + QChar(0xD800) << "";
+        QTest::newRow("lone low surrogate") << QStringLiteral("p/a") + QChar(0xDC00) << "";
+        QTest::newRow("non-Latin name")
+            << QString::fromUtf8("p/鼠标.xml") << QString::fromUtf8("鼠标.xml");
     }
     void relativePaths()
     {

@@ -12,10 +12,14 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
+// The most memory the LZMA decoder may take (the dictionary, mostly);
+// packages are made with an 8 MiB dictionary.
+constexpr uint64_t kMaxDecoderMemory = uint64_t(256) << 20;
 constexpr int kDigestOffset = 128;
 constexpr int kPropertiesOffset = 148;
 constexpr int kLengthOffset = 153;
@@ -106,7 +110,15 @@ int decompress(const QByteArray& file, QByteArray* payload)
     if (r != LZMA_OK)
         return r;
     auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    // The properties come from the package: a dictionary larger than the
+    // payload is never needed and would let a package ask for gigabytes.
+    options->dict_size =
+        std::min<uint32_t>(options->dict_size, std::max<uint32_t>(uint32_t(payload->size()), 4096));
     filters[0].id = LZMA_FILTER_LZMA1EXT;
+    if (lzma_raw_decoder_memusage(filters) > kMaxDecoderMemory) {
+        free(options);
+        return LZMA_MEMLIMIT_ERROR;
+    }
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     options->ext_size_low = uint32_t(payload->size());
     options->ext_size_high = 0;
@@ -167,7 +179,17 @@ QString packageRelativePath(const QString& name)
     for (const QString& part : parts)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return QString();  // absolute, doubled separators or a way out of the folder
-    return parts.join(QLatin1Char('/'));
+    const QString relative = parts.join(QLatin1Char('/'));
+    // The file system gets the encoded bytes, not the text: a name that does
+    // not encode cleanly (a lone surrogate becomes "?" or vanishes) could
+    // turn into ".." there. Check what is actually opened.
+    const QByteArray encoded = QFile::encodeName(relative);
+    if (QFile::decodeName(encoded) != relative)
+        return QString();
+    for (const QByteArray& part : encoded.split('/'))
+        if (part.isEmpty() || part == "." || part == "..")
+            return QString();
+    return relative;
 }
 
 bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version,
