@@ -78,8 +78,9 @@ int main(int argc, char** argv)
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
     const QByteArray publicKey(reinterpret_cast<char*>(pk), sizeof pk);
-    const QByteArray package = buildPackage(QStringLiteral("1.0.0"), sampleFiles(),
-                                            QByteArray(reinterpret_cast<char*>(sk), sizeof sk));
+    const QByteArray package =
+        buildPackage(QStringLiteral("client"), QStringLiteral("1.0.0"), sampleFiles(),
+                     QByteArray(reinterpret_cast<char*>(sk), sizeof sk));
 
     QTemporaryDir dir;
     const QString kindFolder = dir.path() + QStringLiteral("/tupdates/client");
@@ -94,7 +95,9 @@ int main(int argc, char** argv)
         f.close();
         QString version, error;
         clock.start();
-        const bool ok = unpackPackageFile(packagePath, kindFolder, &version, &error, publicKey);
+        const bool ok = unpackPackageFile(packagePath, kindFolder,
+                                          {QStringLiteral("client"), QStringLiteral("0")}, &version,
+                                          &error, publicKey);
         unpackMs.push_back(clock.nsecsElapsed() / 1e6);
         if (!ok) {
             std::fprintf(stderr, "unpacking failed: %s\n", qPrintable(error));

@@ -168,34 +168,61 @@ void HttpRequestWorker::execute(HttpRequestParams* params)
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
 
+    // A server that sends nothing for this long is given up on.
+    request.setTransferTimeout(timeoutMs);
+
+    QNetworkReply* reply = nullptr;
     const QString& m = params->method;
     if (m == QLatin1String("GET")) {
-        m_manager->get(request);
+        reply = m_manager->get(request);
     } else if (m == QLatin1String("POST")) {
-        m_manager->post(request, body);
+        reply = m_manager->post(request, body);
     } else if (m == QLatin1String("PUT")) {
-        m_manager->put(request, body);
+        reply = m_manager->put(request, body);
     } else if (m == QLatin1String("HEAD")) {
-        m_manager->head(request);
+        reply = m_manager->head(request);
     } else if (m == QLatin1String("DELETE")) {
-        m_manager->deleteResource(request);
+        reply = m_manager->deleteResource(request);
     } else {
         // The body must outlive the request: it goes with the reply.
         auto* buffer = new QBuffer;
         buffer->setData(body);
         buffer->open(QIODevice::ReadOnly);
-        QNetworkReply* reply = m_manager->sendCustomRequest(request, m.toLatin1(), buffer);
+        reply = m_manager->sendCustomRequest(request, m.toLatin1(), buffer);
         buffer->setParent(reply);
     }
+    limitResponse(reply);
+}
+
+void HttpRequestWorker::limitResponse(QNetworkReply* reply)
+{
+    // The answer is held in memory: a server that announces or sends more
+    // than the limit is cut off instead of filling the memory.
+    reply->setReadBufferSize(maxResponseBytes + 1);
+    const auto tooLarge = [this, reply] {
+        if (reply->property("tesk_tooLarge").toBool())
+            return;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced <= maxResponseBytes && reply->bytesAvailable() <= maxResponseBytes)
+            return;
+        reply->setProperty("tesk_tooLarge", true);
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, tooLarge);
+    connect(reply, &QNetworkReply::readyRead, this, tooLarge);
 }
 
 void HttpRequestWorker::on_manager_finished(QNetworkReply* reply)
 {
     errorType = reply->error();
-    if (errorType == QNetworkReply::NoError)
+    if (reply->property("tesk_tooLarge").toBool()) {
+        errorType = QNetworkReply::UnknownContentError;
+        errorString = QStringLiteral("the answer is larger than %1 bytes").arg(maxResponseBytes);
+    } else if (errorType == QNetworkReply::NoError) {
         response = reply->readAll();
-    else
+    } else {
         errorString = reply->errorString();
+    }
     reply->deleteLater();
     emit on_execution_finished(this);
 }

@@ -51,6 +51,11 @@ public:
     QByteArray response;
     QNetworkReply::NetworkError errorType = QNetworkReply::NoError;
     QString errorString;
+    // The largest answer held in memory; a larger one fails the request
+    // (UnknownContentError) and nothing of it is kept.
+    qint64 maxResponseBytes = qint64(1) << 20;
+    // Without a byte for this long, the request fails.
+    int timeoutMs = 30000;
 
     // RFC 3986: unreserved characters stay, every other UTF-8 byte is %XX.
     static QByteArray percentEncode(const QString& text);
@@ -68,5 +73,7 @@ private slots:
     void on_manager_finished(QNetworkReply* reply);
 
 private:
+    void limitResponse(QNetworkReply* reply);
+
     QNetworkAccessManager* m_manager = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
@@ -58,8 +59,12 @@ QString PsUpdateDownloader::outputFileName(const QString& url)
 PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, const QString& kind)
     : m_url(url)
     , m_kind(kind)
+    , m_expected{kind, installedVersion(kind)}
 {
     m_manager = new QNetworkAccessManager(this);
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setSingleShot(true);
+    connect(m_stallTimer, &QTimer::timeout, this, &PsUpdateDownloader::stalled);
     moveToThread(thread);
     connect(thread, &QThread::started, this, &PsUpdateDownloader::start);
 
@@ -74,12 +79,12 @@ PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, cons
     cleanFolder(kindFolder, m_output.fileName());
 
     const qint64 size = m_output.exists() ? m_output.size() : 0;
-    if (size > 0 && size < 2147483647) {
+    if (size > 0) {
         const qint64 resumable = size / kResumeUnit * kResumeUnit;
         if (resumable == size) {
-            m_downloaded = qint32(size);
+            m_downloaded = size;
         } else if (resumable > 0 && m_output.resize(resumable)) {
-            m_downloaded = qint32(resumable);
+            m_downloaded = resumable;
         }
     }
     if (m_downloaded == 0)
@@ -92,7 +97,7 @@ PsUpdateDownloader::~PsUpdateDownloader()
         m_reply->deleteLater();
 }
 
-qint32 PsUpdateDownloader::downloadedBytes()
+qint64 PsUpdateDownloader::downloadedBytes()
 {
     QMutexLocker lock(&m_mutex);
     return m_downloaded;
@@ -100,11 +105,49 @@ qint32 PsUpdateDownloader::downloadedBytes()
 
 void PsUpdateDownloader::start()
 {
+    // The address comes from the service's answer: nothing but the web.
+    const QString scheme = QUrl(m_url, QUrl::TolerantMode).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        LOG_WARNING(QStringLiteral("Update Error: package address refused: ") + m_url);
+        emit downLoadFailed();
+        return;
+    }
+    if (m_downloaded > m_limits.maxPackageBytes) {
+        discard(QStringLiteral("Update Error: package larger than %1 bytes refused")
+                    .arg(m_limits.maxPackageBytes));
+        return;
+    }
     sendRequest();
+}
+
+void PsUpdateDownloader::stalled()
+{
+    if (!m_reply)
+        return;
+    LOG_WARNING(
+        QStringLiteral("Update Error: the download stalled for %1 ms").arg(m_limits.stallMs));
+    m_reply->abort();  // reported as a failure; what arrived is kept for a resume
+}
+
+void PsUpdateDownloader::discard(const QString& reason)
+{
+    LOG_WARNING(reason);
+    m_stallTimer->stop();
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    discardPartial();
+    emit downLoadFailed();
 }
 
 void PsUpdateDownloader::sendRequest()
 {
+    m_requestStart = downloadedBytes();
+    m_stallTimer->start(m_limits.stallMs);
     QNetworkRequest request(QUrl(m_url, QUrl::TolerantMode));
     request.setRawHeader("Range", "bytes=" + QByteArray::number(downloadedBytes()) + "-");
     request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
@@ -120,25 +163,27 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
 {
     if (!m_reply)
         return;
+    m_stallTimer->start(m_limits.stallMs);
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
         if (!expectedStatus(code)) {
-            clearUpdateCache();
+            discardPartial();
             return;
         }
+        if (refuseAnnouncedSize())
+            return;
         // A 416 says the file is complete already; its body is the server's
         // message and must not end up in the package.
         if (code == 416)
             return;
     }
     emit finishPart(got, total);
-    if (!appendReceived()) {
-        clearUpdateCache();
+    if (!appendReceived())
         return;
-    }
     // An unknown total (-1) waits for a known end instead of ending at once.
     if (total >= 0 && got >= total) {
+        m_stallTimer->stop();
         m_reply->deleteLater();
         m_reply = nullptr;
         m_output.close();
@@ -155,28 +200,62 @@ void PsUpdateDownloader::partArrived()
     // stay with partFinished.
     if (!m_reply)
         return;
+    m_stallTimer->start(m_limits.stallMs);
     const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (carriesPackage(code) && !appendReceived())
-        clearUpdateCache();
+    if (carriesPackage(code) && !refuseAnnouncedSize())
+        appendReceived();
+}
+
+bool PsUpdateDownloader::refuseAnnouncedSize()
+{
+    // The announced length already says whether the package is too big:
+    // nothing of it is taken then.
+    const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 announced = length + (code == 206 ? m_requestStart : 0);
+    if (!carriesPackage(code) || length <= 0 || announced <= m_limits.maxPackageBytes)
+        return false;
+    discard(QStringLiteral("Update Error: package of %1 bytes refused (limit %2)")
+                .arg(announced)
+                .arg(m_limits.maxPackageBytes));
+    return true;
 }
 
 bool PsUpdateDownloader::appendReceived()
 {
-    if (!m_output.isOpen() && !m_output.open(QIODevice::Append))
+    if (!m_output.isOpen() && !m_output.open(QIODevice::Append)) {
+        discard(QStringLiteral("Update Error: cannot write ") + m_output.fileName());
         return false;
+    }
     const QByteArray bytes = m_reply->readAll();
     if (bytes.isEmpty())
         return true;
+    if (downloadedBytes() + bytes.size() > m_limits.maxPackageBytes) {
+        discard(QStringLiteral("Update Error: package larger than %1 bytes refused")
+                    .arg(m_limits.maxPackageBytes));
+        return false;
+    }
     m_output.write(bytes);
     QMutexLocker lock(&m_mutex);
-    m_downloaded += qint32(bytes.size());
+    m_downloaded += bytes.size();
     return true;
+}
+
+void PsUpdateDownloader::discardPartial()
+{
+    // What came is not kept: this kind's cache goes, so the next attempt
+    // starts over. Another kind's download (a ready client) is not touched.
+    m_output.close();
+    deleteFolderSilently(updateCacheFolder(m_kind));
+    QMutexLocker lock(&m_mutex);
+    m_downloaded = 0;
 }
 
 void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
 {
     if (!m_reply)
         return;
+    m_stallTimer->stop();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // What arrived before the connection broke is good data: the network
     // layer may report the error before the last progress step, and those
@@ -194,17 +273,21 @@ void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
     // An unexpected status wipes the cache whether or not a progress step
     // saw it first (the network layer may report the error alone).
     if (status != 0 && !expectedStatus(status))
-        clearUpdateCache();
+        discardPartial();
     emit downLoadFailed();
 }
 
 void PsUpdateDownloader::unpackPackage()
 {
     QString version, error;
-    if (!unpackPackageFile(m_output.fileName(), updateCacheFolder(m_kind), &version, &error)) {
-        if (!error.isEmpty())
-            LOG_INFO(error);
-        clearUpdateCache();
+    if (!unpackPackageFile(m_output.fileName(), updateCacheFolder(m_kind), m_expected, &version,
+                           &error)) {
+        LOG_WARNING(error.isEmpty() ? QStringLiteral("Update Error: the package is damaged")
+                                    : error);
+        // A package that fails verification is not resumed again: the next
+        // attempt starts over. Other kinds' downloads stay as they are.
+        discardPartial();
+        emit packageRefused(error.isEmpty() ? QStringLiteral("the package is damaged") : error);
         return;
     }
     emit unpressFinished(version);

@@ -1,7 +1,13 @@
 #pragma once
 // Fetches one update package into "tupdates/<kind>/" on a thread of its
 // own, resuming a partial file left by an earlier attempt at a multiple of
-// 102,400 bytes, and unpacks it when it is complete.
+// 102,400 bytes, and unpacks it when it is complete. The server is not
+// trusted: only http and https addresses are fetched, a package larger than
+// the limit (announced or received) is refused and deleted, a connection
+// that sends nothing for a while is dropped, and the package must be signed
+// for this kind with a version newer than the installed one.
+
+#include "update/package/update_package.h"
 
 #include <QFile>
 #include <QMutex>
@@ -10,6 +16,13 @@
 
 class QNetworkAccessManager;
 class QThread;
+class QTimer;
+
+struct DownloadLimits
+{
+    qint64 maxPackageBytes = qint64(512) << 20;
+    int stallMs = 30000;  // without a byte for this long, the download fails
+};
 
 class PsUpdateDownloader : public QObject
 {
@@ -22,13 +35,18 @@ public:
     // "tupdate-<n>" when it has none.
     static QString outputFileName(const QString& url);
     QString outputPath() const { return m_output.fileName(); }
-    qint32 downloadedBytes();
+    qint64 downloadedBytes();
+    // Before the thread starts.
+    void setLimits(const DownloadLimits& limits) { m_limits = limits; }
 
 signals:
     void finishPart(qint64 got, qint64 total);
     void downLoadFinished();
     void downLoadFailed();
     void unpressFinished(QString version);
+    // The package arrived but was refused (not signed by the maker's key,
+    // not for this kind, not newer, damaged); it has been deleted.
+    void packageRefused(QString reason);
 
 public slots:
     void start();
@@ -39,15 +57,27 @@ public slots:
 private:
     void unpackPackage();
     void partArrived();
+    void stalled();
     // Appends what the reply holds to the output file; false when the file
-    // cannot be opened.
+    // cannot be opened or the package grows past the limit.
     bool appendReceived();
+    // Drops this download and reports it failed: the reply, and this kind's
+    // cache with the partial file, so the next attempt starts over.
+    void discard(const QString& reason);
+    // Deletes this kind's cache; other kinds' downloads are not touched.
+    void discardPartial();
+    // Refuses (discards) a reply whose announced length is over the limit.
+    bool refuseAnnouncedSize();
 
     QString m_url;
     QString m_kind;
+    PackageExpectation m_expected;
+    DownloadLimits m_limits;
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkReply* m_reply = nullptr;
-    qint32 m_downloaded = 0;
+    QTimer* m_stallTimer = nullptr;
+    qint64 m_downloaded = 0;
+    qint64 m_requestStart = 0;  // bytes on disk when the request went out
     QFile m_output;
     QMutex m_mutex;
 };

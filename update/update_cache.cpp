@@ -1,7 +1,9 @@
 #include "update/update_cache.h"
 
+#include "app/base/client_configuration.h"
 #include "app/base/logging.h"
 #include "app/base/program_paths.h"
+#include "app/base/text_file.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 
@@ -62,13 +64,14 @@ bool prepareClientUpdate()
         QFile::setPermissions(source, runnable);
         return true;
     }
-    QFile::remove(target);
-    if (!QFile::copy(source, target)) {
-        clearUpdateCache();
-        return false;
-    }
-    QFile::setPermissions(target, runnable);
-    if (!QFile::remove(source)) {
+    // Copied aside first: the old updater goes only once the new one is whole.
+    const QString staged = target + QStringLiteral(".tesk-new");
+    QFile::remove(staged);
+    const bool placed = QFile::copy(source, staged) && QFile::setPermissions(staged, runnable)
+                        && (!QFileInfo::exists(target) || QFile::remove(target))
+                        && QFile::rename(staged, target);
+    if (!placed || !QFile::remove(source)) {
+        QFile::remove(staged);
         clearUpdateCache();
         return false;
     }
@@ -95,7 +98,23 @@ void launchUpdater()
     }
 }
 
-bool installHtmlPackage()
+QString installedVersion(const QString& kind)
+{
+    const QString client = clientConfiguration().value(QStringLiteral("version"));
+    if (kind != QLatin1String("html"))
+        return client;
+    // The page shipped with the client carries the client's version until a
+    // page package has been installed.
+    QByteArray recorded;
+    if (readRegularFile(programPath(QString::fromLatin1(kPageVersionFile)), &recorded, 256)) {
+        const QString version = QString::fromUtf8(recorded).trimmed();
+        if (!version.isEmpty())
+            return version;
+    }
+    return client;
+}
+
+bool installHtmlPackage(const QString& version)
 {
     const QString sourceRoot = updateCacheFolder(QStringLiteral("html")) + QStringLiteral("/ready");
     const QString destinationRoot = programPath(QStringLiteral("view/"));
@@ -159,5 +178,7 @@ bool installHtmlPackage()
         }
     }
     cleanUpHtmlInstall(sourceRoot);
+    // What is installed now: no older page package is taken after this one.
+    writeTextFile(programPath(QString::fromLatin1(kPageVersionFile)), version);
     return true;
 }

@@ -25,5 +25,11 @@ bool prepareClientUpdate();
 // Starts the updater with "-update" (the entry point calls it after the
 // engine has shut down, when g_updatePending is set).
 void launchUpdater();
-// Copies the ready HTML package over "view/".
-bool installHtmlPackage();
+// The version of `kind` ("client" or "html") installed here: the client's
+// from the configuration; the page's as the last installed page package
+// recorded it, or else the client's (the page came with it).
+QString installedVersion(const QString& kind);
+// Where an installed page package records its version.
+constexpr char kPageVersionFile[] = "view/page.version";
+// Copies the ready HTML package over "view/" and records its version.
+bool installHtmlPackage(const QString& version);

@@ -45,6 +45,8 @@ void UpdateCheck::checkForUpdate(const QString& deviceId, const QString& firmwar
     params.variables.insert(QStringLiteral("version"), clientVersion);
     params.variables.insert(QStringLiteral("noencrypt"), QStringLiteral("1"));
     m_worker = new HttpRequestWorker(this);
+    // The answer is a few hundred bytes of JSON.
+    m_worker->maxResponseBytes = kMaxUpgradeAnswerBytes;
     connect(m_worker, SIGNAL(on_execution_finished(HttpRequestWorker*)), this,
             SLOT(handle_doCheckUpdate(HttpRequestWorker*)));
     m_worker->execute(&params);

@@ -13,6 +13,8 @@ class updateDlg;
 
 // The web service: TESK_UPDATE_SERVICE when set, else the build's default.
 QString webServiceBase();
+// The largest upgrade answer the check reads.
+constexpr qint64 kMaxUpgradeAnswerBytes = 16 * 1024;
 
 class UpdateCheck : public QObject
 {

@@ -155,6 +155,7 @@ void updateDlg::startDownload(const QString& kind, const QString& url)
                 &updateDlg::on_htmlPackageDownLoadFinished);
     }
     connect(downloader, &PsUpdateDownloader::downLoadFailed, this, &updateDlg::on_downLoadFaild);
+    connect(downloader, &PsUpdateDownloader::packageRefused, this, &updateDlg::on_packageRefused);
     thread->start(QThread::InheritPriority);
 }
 
@@ -168,6 +169,11 @@ void updateDlg::on_finishPart(qint64 part, qint64 total)
 void updateDlg::on_downLoadFaild()
 {
     m_install->setText(QStringLiteral("Download failed, please check the network"));
+}
+
+void updateDlg::on_packageRefused(QString reason)
+{
+    m_install->setText(QStringLiteral("The update was refused: ") + reason);
 }
 
 void updateDlg::updateNow()
@@ -191,12 +197,12 @@ void updateDlg::on_clientPackageDownLoadFinished(QString version)
         conf.writeAttribute(QStringLiteral("version"), version);
 }
 
-void updateDlg::on_htmlPackageDownLoadFinished(QString)
+void updateDlg::on_htmlPackageDownLoadFinished(QString version)
 {
     m_install->setText(QStringLiteral("Update Complete"));
     // The user sees the new page at once, not at the next start; the
     // pending profile documents live on the native side and are kept.
-    if (installHtmlPackage())
+    if (installHtmlPackage(version))
         emit pagePackageInstalled();
     accept();
 }

@@ -38,6 +38,8 @@ public slots:
     void on_pb_ok_clicked();
     void on_finishPart(qint64 part, qint64 total);
     void on_downLoadFaild();
+    // A package arrived but was not installed (wrong key, kind or version).
+    void on_packageRefused(QString reason);
     void updateNow();
     void on_clientPackageDownLoadFinished(QString version);
     void on_htmlPackageDownLoadFinished(QString version);

@@ -4,8 +4,12 @@
 #include "tools/update_service/update_service.h"
 #include "update/http_request_worker.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 class TestHttpWorker : public QObject
@@ -131,6 +135,45 @@ private slots:
         QVERIFY(worker.response.isEmpty());
         QVERIFY(!worker.errorString.isEmpty());
     }
+
+    // An answer over the limit fails the request and none of it is kept,
+    // whether its length is announced or not; a silent server times out.
+    void boundedAnswers()
+    {
+        UpdateService service;
+        QVERIFY(service.listen());
+        HttpRequestWorker worker;
+        worker.maxResponseBytes = 4096;
+        worker.timeoutMs = 500;
+        QSignalSpy finished(&worker, &HttpRequestWorker::on_execution_finished);
+        service.upgradeAnswer = QByteArray(5000, 'x');
+        HttpRequestParams announced(service.baseUrl() + QStringLiteral("/api/system/upgrade"));
+        worker.execute(&announced);
+        QVERIFY(finished.wait());
+        QCOMPARE(worker.errorType, QNetworkReply::UnknownContentError);
+        QVERIFY(worker.response.isEmpty());
+
+        service.packageFolder = QDir::tempPath();
+        service.fault = UpdateService::Fault::Endless;
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/XXXXXX"));
+        QVERIFY(file.open() && file.write("0123456789") == 10 && file.flush());
+        HttpRequestParams unannounced(service.baseUrl() + QStringLiteral("/packages/")
+                                      + QFileInfo(file.fileName()).fileName());
+        worker.execute(&unannounced);
+        QVERIFY(finished.wait());
+        QCOMPARE(worker.errorType, QNetworkReply::UnknownContentError);
+        QVERIFY(worker.response.isEmpty());
+
+        service.fault = UpdateService::Fault::Stall;
+        service.faultBytes = 1;
+        worker.execute(&unannounced);
+        QVERIFY(finished.wait(5000));
+        QVERIFY(worker.errorType != QNetworkReply::NoError);
+    }
+
+    // https addresses work: the network layer has TLS with the system's
+    // certificates.
+    void tlsIsAvailable() { QVERIFY(QSslSocket::supportsSsl()); }
 };
 
 QTEST_GUILESS_MAIN(TestHttpWorker)

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(writeBytes(
             m_packages.filePath(QStringLiteral("html.upd")),
             fixtures::package(
-                QStringLiteral("5.1"),
+                QStringLiteral("html"), QStringLiteral("5.1"),
                 {{"html/index.html", page},
                  {"html/xml/results.xml", "<?xml version=\"1.0\"?>\n<results shown=\"\" />\n"}})));
         m_service.upgradeAnswer =
@@ -143,11 +143,11 @@ private slots:
         FolderReaper reaper{folder.path()};
         const QByteArray updater = readBytes(folder.file(QStringLiteral("Updater")));
         QVERIFY(!updater.isEmpty());
-        QVERIFY(writeBytes(
-            m_packages.filePath(QStringLiteral("client.upd")),
-            fixtures::package(QStringLiteral("1.0.1"), {{"client/Updater", updater},
-                                                        {"client/release.txt", "1.0.1\n"},
-                                                        {"client/view/about.txt", "new client"}})));
+        QVERIFY(writeBytes(m_packages.filePath(QStringLiteral("client.upd")),
+                           fixtures::package(QStringLiteral("client"), QStringLiteral("1.0.1"),
+                                             {{"client/Updater", updater},
+                                              {"client/release.txt", "1.0.1\n"},
+                                              {"client/view/about.txt", "new client"}})));
         m_service.upgradeAnswer =
             offer(QStringLiteral("client"), QString(), url(QStringLiteral("client.upd"))).toUtf8();
 

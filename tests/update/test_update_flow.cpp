@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -42,6 +43,7 @@ struct DownloadRun
     bool finished = false;  // downLoadFinished
     bool failed = false;    // downLoadFailed
     bool unpacked = false;  // unpressFinished
+    QString refused;        // packageRefused
     QString version;
     QList<qint64> progress;
 };
@@ -126,9 +128,15 @@ class TestUpdateFlow : public QObject
             run.unpacked = true;
             run.version = v;
         });
+        connect(downloader, &PsUpdateDownloader::packageRefused, this,
+                [&](const QString& why) { run.refused = why; });
         thread->start();
-        waitUntil([&] { return run.unpacked || run.failed || run.finished || (ended && ended()); },
-                  30000);
+        waitUntil(
+            [&] {
+                return run.unpacked || run.failed || !run.refused.isEmpty()
+                       || (run.finished && !ended) || (ended && ended());
+            },
+            30000);
         // Unpacking runs on the downloader's thread right after downLoadFinished;
         // deleting the downloader there waits for it.
         QMetaObject::invokeMethod(
@@ -193,8 +201,9 @@ private slots:
     {
         QFETCH(int, partial);
         QFETCH(int, kept);
-        const QByteArray package = fixtures::package(
-            QStringLiteral("1.0.1"), {{"pkg/lib/big.so", fixtures::noise(400000, 1)}});
+        const QByteArray package =
+            fixtures::package(QStringLiteral("client"), QStringLiteral("1.0.1"),
+                              {{"pkg/lib/big.so", fixtures::noise(400000, 1)}});
         servePackage(QStringLiteral("client.upd"), package);
         QDir().mkpath(cacheFile(QStringLiteral("client")));
         if (partial)
@@ -226,7 +235,8 @@ private slots:
     void serviceFaults()
     {
         const QByteArray package =
-            fixtures::package(QStringLiteral("2.0"), {{"pkg/a.bin", fixtures::noise(300000, 2)}});
+            fixtures::package(QStringLiteral("client"), QStringLiteral("2.0"),
+                              {{"pkg/a.bin", fixtures::noise(300000, 2)}});
         servePackage(QStringLiteral("client.upd"), package);
         const QMap<QString, qint64> before = filesOutsideCache();
         const QString partialFile = cacheFile(QStringLiteral("client/client.upd"));
@@ -288,11 +298,133 @@ private slots:
         QCOMPARE(filesOutsideCache(), before);
     }
 
+    // A hostile server exhausts neither memory nor disk, and cannot hold a
+    // download open: each case fails, and what it sent is deleted (a stall
+    // keeps its bytes for a resume).
+    void hostileServer_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<qint64>("faultBytes");
+        QTest::addColumn<QString>("url");  // empty: the package's
+        QTest::addColumn<bool>("partialKept");
+        QTest::newRow("announces 10 GiB")
+            << int(UpdateService::Fault::HugeLength) << (qint64(10) << 30) << QString() << false;
+        QTest::newRow("sends without end")
+            << int(UpdateService::Fault::Endless) << qint64(0) << QString() << false;
+        QTest::newRow("stalls") << int(UpdateService::Fault::Stall) << qint64(150000) << QString()
+                                << true;
+        QTest::newRow("file address") << int(UpdateService::Fault::None) << qint64(0)
+                                      << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("ftp address") << int(UpdateService::Fault::None) << qint64(0)
+                                     << QStringLiteral("ftp://127.0.0.1/client.upd") << false;
+    }
+    void hostileServer()
+    {
+        QFETCH(int, fault);
+        QFETCH(qint64, faultBytes);
+        QFETCH(QString, url);
+        QFETCH(bool, partialKept);
+        servePackage(QStringLiteral("client.upd"),
+                     fixtures::package(QStringLiteral("client"), QStringLiteral("2.0"),
+                                       {{"pkg/a.bin", fixtures::noise(300000, 4)}}));
+        m_service.fault = UpdateService::Fault(fault);
+        m_service.faultBytes = faultBytes;
+        QElapsedTimer clock;
+        clock.start();
+        const DownloadRun run =
+            download(QStringLiteral("client"),
+                     url.isEmpty() ? packageUrl(QStringLiteral("client.upd")) : url,
+                     [](PsUpdateDownloader* d) {
+                         d->setLimits({qint64(1) << 20, 800});
+                     });
+        QVERIFY(run.failed && !run.unpacked);
+        QVERIFY(clock.elapsed() < 10000);
+        const QString partial = cacheFile(QStringLiteral("client/client.upd"));
+        QCOMPARE(QFileInfo::exists(partial), partialKept);
+        if (partialKept)
+            QCOMPARE(QFileInfo(partial).size(), qint64(150000));
+        if (!url.isEmpty())
+            QVERIFY(m_service.requests.isEmpty());
+    }
+
+    // A signed package that is not what was asked for is refused, deleted,
+    // and said so; nothing else changes.
+    void refusedPackages_data()
+    {
+        QTest::addColumn<QString>("kind");     // what the package is signed as
+        QTest::addColumn<QString>("version");  // installed: client 1.0.0, page 1.0.0
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("client package offered as a page")
+            << "client"
+            << "9.0"
+            << "Update Error: a 'client' package was offered as 'html'";
+        QTest::newRow("replay of the installed version")
+            << "html"
+            << "1.0.0"
+            << "Update Error: package version 1.0.0 is not newer than the installed 1.0.0";
+        QTest::newRow("replay of an older version")
+            << "html"
+            << "0.9"
+            << "Update Error: package version 0.9 is not newer than the installed 1.0.0";
+    }
+    void refusedPackages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, version);
+        QFETCH(QString, reason);
+        QFile::remove(programPath(QString::fromLatin1(kPageVersionFile)));
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(kind, version, {{"html/index.html", "<p>old</p>"}}));
+        const QMap<QString, qint64> before = filesOutsideCache();
+        const DownloadRun run =
+            download(QStringLiteral("html"), packageUrl(QStringLiteral("html.upd")));
+        QVERIFY(!run.unpacked);
+        QCOMPARE(run.refused, reason);
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("html"))));
+        QCOMPARE(filesOutsideCache(), before);
+    }
+
+    // A failed page download leaves a client update that is ready alone.
+    void failedPageKeepsAReadyClient()
+    {
+        QVERIFY(writeBytes(cacheFile(QStringLiteral("client/ready/tesk")), "new client"));
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(QStringLiteral("html"), QStringLiteral("7.0"),
+                                       {{"html/index.html", "<p>7</p>"}}));
+        m_service.fault = UpdateService::Fault::ServerError;
+        QVERIFY(download(QStringLiteral("html"), packageUrl(QStringLiteral("html.upd"))).failed);
+        m_service.fault = UpdateService::Fault::None;
+        servePackage(QStringLiteral("html.upd"),
+                     "not a package at all, but long enough to be one "
+                     "if only length counted .........................."
+                     ".......................................................");
+        QVERIFY(!download(QStringLiteral("html"), packageUrl(QStringLiteral("html.upd")))
+                     .refused.isEmpty());
+        QCOMPARE(readBytes(cacheFile(QStringLiteral("client/ready/tesk"))),
+                 QByteArray("new client"));
+    }
+
+    // An answer larger than the check reads is cut off: no dialog, and the
+    // client is none the worse.
+    void oversizedAnswerIsCutOff()
+    {
+        m_service.upgradeAnswer =
+            "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\",\"pad\":\""
+            + QByteArray(4 << 20, 'x') + "\"}}";
+        ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
+        g_application->runUpdateCheck(true);
+        QVERIFY(waitUntil([&] { return !m_service.requests.isEmpty(); }));
+        QTest::qWait(500);
+        QVERIFY(!watcher.seen);
+        m_service.upgradeAnswer = "{\"code\":1}";
+    }
+
     // A complete package on disk and a server that answers 416 to its
     // resume: unpacked straight away, nothing downloaded.
     void rangeNotSatisfiableUnpacksTheFileOnDisk()
     {
-        const QByteArray package = fixtures::packageOfSize(QStringLiteral("3.0"), 204800);
+        const QByteArray package =
+            fixtures::packageOfSize(QStringLiteral("html"), QStringLiteral("3.0"), 204800);
         QCOMPARE(package.size(), 204800);
         QDir().mkpath(cacheFile(QStringLiteral("html")));
         QVERIFY(writeBytes(cacheFile(QStringLiteral("html/html.upd")), package));
@@ -394,7 +526,7 @@ private slots:
     {
         servePackage(
             QStringLiteral("html.upd"),
-            fixtures::package(QStringLiteral("5.1"),
+            fixtures::package(QStringLiteral("html"), QStringLiteral("5.1"),
                               {{"html/index.html", "<p>new page</p>"}, {"html/js/new.js", "1;"}}));
         m_service.upgradeAnswer =
             QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html,\","
@@ -425,9 +557,10 @@ private slots:
     {
         const QByteArray updater = "#!/bin/sh\n# updater 1.0.1\n";
         servePackage(QStringLiteral("html.upd"),
-                     fixtures::package(QStringLiteral("5.2"), {{"html/index.html", "<p>5.2</p>"}}));
+                     fixtures::package(QStringLiteral("html"), QStringLiteral("5.2"),
+                                       {{"html/index.html", "<p>5.2</p>"}}));
         servePackage(QStringLiteral("client.upd"),
-                     fixtures::package(QStringLiteral("1.0.1"),
+                     fixtures::package(QStringLiteral("client"), QStringLiteral("1.0.1"),
                                        {{"client/Updater", updater},
                                         {"client/lib/big.so", fixtures::noise(200000, 3)}}));
         m_service.fault = UpdateService::Fault::Trickle;  // the client package comes slowly

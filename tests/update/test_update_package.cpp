@@ -5,6 +5,7 @@
 #include "tests/support/test_files.h"
 #include "tests/update/update_fixtures.h"
 #include "update/package/package_signature.h"
+#include "update/package/package_version.h"
 #include "update/package/update_package.h"
 
 #include <QCryptographicHash>
@@ -48,7 +49,9 @@ class TestUpdatePackage : public QObject
         f.write(package);
         f.close();
         QString v, error;
-        const bool unpacked = unpackPackageFile(packagePath(), kindFolder(), &v, &error);
+        const bool unpacked =
+            unpackPackageFile(packagePath(), kindFolder(),
+                              {QStringLiteral("client"), QStringLiteral("1.0")}, &v, &error);
         if (version)
             *version = v;
         if (ok)
@@ -72,10 +75,12 @@ private slots:
     void unpacksIntoTheReadyFolder()
     {
         const QByteArray package = buildPackage(
-            QStringLiteral("1.0.1"),
+            QStringLiteral("client"), QStringLiteral("1.0.1"),
             {{"pkg/Updater", "updater bytes"}, {"pkg/lib/a.so", QByteArray(70000, 'x')}},
             testKey());
-        QCOMPARE(package.mid(0, 4), QByteArray("TSIG"));
+        QCOMPARE(package.mid(0, 4), QByteArray("TSG2"));
+        QCOMPARE(readPackageHeader(package).kind, QStringLiteral("client"));
+        QCOMPARE(readPackageHeader(package).version, QStringLiteral("1.0.1"));
         QString version;
         bool ok = false;
         QCOMPARE(unpack(package, &version, &ok), QString());
@@ -94,8 +99,8 @@ private slots:
         QTest::addColumn<QByteArray>("package");
         QTest::addColumn<QString>("error");
         const QByteArray key = testKey();
-        const QByteArray good =
-            buildPackage(QStringLiteral("2"), {{"pkg/a", QByteArray(4000, 'a') + "end"}}, key);
+        const QByteArray good = buildPackage(QStringLiteral("client"), QStringLiteral("2"),
+                                             {{"pkg/a", QByteArray(4000, 'a') + "end"}}, key);
 
         QByteArray altered = good;
         QVERIFY(altered.size() > 200);
@@ -109,7 +114,7 @@ private slots:
         QVERIFY(sodium_init() >= 0);
         crypto_sign_keypair(pk, sk);
         QTest::newRow("other key")
-            << buildPackage(QStringLiteral("2"), {{"pkg/a", "a"}},
+            << buildPackage(QStringLiteral("client"), QStringLiteral("2"), {{"pkg/a", "a"}},
                             QByteArray(reinterpret_cast<char*>(sk), sizeof sk))
             << QStringLiteral("Update Error: bad signature of update file!");
         QByteArray unsignedPackage = good;
@@ -117,22 +122,47 @@ private slots:
         QTest::newRow("unsigned") << unsignedPackage
                                   << QStringLiteral("Update Error: bad signature of update file!");
 
-        QTest::newRow("no files") << wrapPayload(packagePayload(QStringLiteral("2"), {}), key)
+        // Signed, but not what was asked for: another kind, or not newer than
+        // the installed 1.0 (a replay of an old release).
+        QTest::newRow("other kind")
+            << buildPackage(QStringLiteral("html"), QStringLiteral("2"), {{"pkg/a", "a"}}, key)
+            << QStringLiteral("Update Error: a 'html' package was offered as 'client'");
+        for (const char* old : {"1.0", "1", "0.9.9"})
+            QTest::addRow("version %s", old)
+                << buildPackage(QStringLiteral("client"), QString::fromLatin1(old),
+                                {{"pkg/a", "a"}}, key)
+                << QStringLiteral(
+                       "Update Error: package version %1 is not newer than the installed 1.0")
+                       .arg(QString::fromLatin1(old));
+        QTest::newRow("payload version is not the signed one")
+            << wrapPayload(QStringLiteral("client"), QStringLiteral("9"),
+                           packagePayload(QStringLiteral("2"), {{"pkg/a", "a"}}), key)
+            << QStringLiteral("Update Error: payload version 2 is not the signed version 9");
+        {
+            // The kind field changed after signing: the signature covers it.
+            QByteArray relabelled =
+                buildPackage(QStringLiteral("html"), QStringLiteral("2"), {{"pkg/a", "a"}}, key);
+            relabelled.replace(68, 6, QByteArray("client"));
+            QTest::newRow("kind relabelled")
+                << relabelled << QStringLiteral("Update Error: bad signature of update file!");
+        }
+        QTest::newRow("no files") << wrapPayload(QStringLiteral("client"), QStringLiteral("2"),
+                                                 packagePayload(QStringLiteral("2"), {}), key)
                                   << QStringLiteral("Update Error: update is empty!");
         // A leading "/" is the dropped first component, so "/etc/x" stays inside as etc/x.
         for (const char* name : {"pkg/../../escaped", "pkg//abs", "pkg/./a", "single"}) {
-            QTest::newRow(name) << buildPackage(
-                QStringLiteral("2"), {{"pkg/ok", "fine"}, {QString::fromLatin1(name), "evil"}}, key)
-                                << QStringLiteral("Update Error: cant open file '%1' for writing")
-                                       .arg(kindFolder() + QStringLiteral("/temp/")
-                                            + QString::fromLatin1(name));
+            QTest::newRow(name)
+                << buildPackage(QStringLiteral("client"), QStringLiteral("2"),
+                                {{"pkg/ok", "fine"}, {QString::fromLatin1(name), "evil"}}, key)
+                << QStringLiteral("Update Error: cant open file '%1' for writing")
+                       .arg(kindFolder() + QStringLiteral("/temp/") + QString::fromLatin1(name));
         }
         {
             Payload p;
             p.out << QStringLiteral("2") << quint32(1) << QStringLiteral("pkg/a") << quint32(5)
                   << QByteArray("abc");
             QTest::newRow("size mismatch")
-                << wrapPayload(p.bytes, key)
+                << wrapPayload(QStringLiteral("client"), QStringLiteral("2"), p.bytes, key)
                 << QStringLiteral("Update Error: bad file size 5 not matching data size 3");
         }
         {
@@ -142,14 +172,14 @@ private slots:
                   << quint32(0xFFFFFFFE);
             p.bytes += QByteArray::fromHex("fffffffe") + "abc";
             QTest::newRow("absurd data length")
-                << wrapPayload(p.bytes, key)
+                << wrapPayload(QStringLiteral("client"), QStringLiteral("2"), p.bytes, key)
                 << QStringLiteral("Update Error: cant read file from downloaded stream, status: 1");
         }
         {
             Payload p;
             p.out << QStringLiteral("2");
             QTest::newRow("no count")
-                << wrapPayload(p.bytes, key)
+                << wrapPayload(QStringLiteral("client"), QStringLiteral("2"), p.bytes, key)
                 << QStringLiteral(
                        "Update Error: cant read files count from downloaded stream, status: 1");
         }
@@ -160,7 +190,7 @@ private slots:
             const QByteArray digest =
                 QCryptographicHash::hash(huge.mid(148), QCryptographicHash::Sha1);
             huge.replace(128, 20, digest);
-            signPackage(huge, key);
+            signPackage(huge, {QStringLiteral("client"), QStringLiteral("2")}, key);
             QTest::newRow("absurd payload length")
                 << huge
                 << QStringLiteral("Update Error: payload length 4294967295 is out of range");
@@ -170,12 +200,12 @@ private slots:
     // than the payload needs and the package unpacks.
     void hugeDictionaryIsNotAllocated()
     {
-        QByteArray package = buildPackage(QStringLiteral("2"),
+        QByteArray package = buildPackage(QStringLiteral("client"), QStringLiteral("2"),
                                           {{"pkg/a", QByteArray(4000, 'a') + "end"}}, testKey());
         package.replace(149, 4, QByteArray::fromHex("ffffffff"));  // dictionary size, little-endian
         package.replace(128, 20,
                         QCryptographicHash::hash(package.mid(148), QCryptographicHash::Sha1));
-        QVERIFY(signPackage(package, testKey()));
+        QVERIFY(signPackage(package, {QStringLiteral("client"), QStringLiteral("2")}, testKey()));
         bool ok = false;
         QString version;
         const QString error = unpack(package, &version, &ok);
@@ -194,6 +224,39 @@ private slots:
         QVERIFY(!QFileInfo::exists(kindFolder() + QStringLiteral("/ready")));
         QVERIFY2(strayFiles().isEmpty(), qPrintable(strayFiles().join(QLatin1Char(' '))));
         QVERIFY(!QFileInfo::exists(m_root.path() + QStringLiteral("/cache/tupdates/escaped")));
+    }
+
+    void versionOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("equal") << "1.0.1"
+                               << "1.0.1" << 0;
+        QTest::newRow("missing part is 0") << "1.0"
+                                           << "1" << 0;
+        QTest::newRow("numbers as numbers") << "1.10"
+                                            << "1.9" << 1;
+        QTest::newRow("patch") << "1.0.1"
+                               << "1.0.0" << 1;
+        QTest::newRow("older") << "0.9.9"
+                               << "1.0" << -1;
+        QTest::newRow("empty is 0") << "0.0.1"
+                                    << "" << 1;
+        QTest::newRow("text parts as text") << "1.0.b"
+                                            << "1.0.a" << 1;
+        QTest::newRow("number after text") << "1.1"
+                                           << "1.beta" << 1;
+        QTest::newRow("spaces ignored") << " 2.0 "
+                                        << "2.0" << 0;
+    }
+    void versionOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(compareVersions(a, b), order);
+        QCOMPARE(compareVersions(b, a), -order);
     }
 
     void relativePaths_data()

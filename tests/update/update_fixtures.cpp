@@ -22,19 +22,19 @@ QByteArray noise(int size, quint32 seed)
     return bytes;
 }
 
-QByteArray package(const QString& version, const PackageFiles& files)
+QByteArray package(const QString& kind, const QString& version, const PackageFiles& files)
 {
-    return buildPackage(version, files, testKey());
+    return buildPackage(kind, version, files, testKey());
 }
 
-QByteArray packageOfSize(const QString& version, int size)
+QByteArray packageOfSize(const QString& kind, const QString& version, int size)
 {
     // Noise compresses to about its own size plus a little; a few
     // corrections of the file's length land on the exact size.
     int length = size - 300;
     QByteArray result;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        result = package(version, {{QStringLiteral("pkg/fill.bin"), noise(length, 7)}});
+        result = package(kind, version, {{QStringLiteral("pkg/fill.bin"), noise(length, 7)}});
         if (result.size() == size)
             return result;
         const int step = size - result.size();

@@ -12,9 +12,9 @@ namespace fixtures {
 QByteArray testKey();
 // `size` bytes that LZMA cannot shrink, the same for the same seed.
 QByteArray noise(int size, quint32 seed);
-// A package signed with the test key.
-QByteArray package(const QString& version, const PackageFiles& files);
+// A package of `kind` signed with the test key.
+QByteArray package(const QString& kind, const QString& version, const PackageFiles& files);
 // A signed package of exactly `size` bytes (its one file sized to fit).
-QByteArray packageOfSize(const QString& version, int size);
+QByteArray packageOfSize(const QString& kind, const QString& version, int size);
 
 }  // namespace fixtures

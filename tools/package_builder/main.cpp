@@ -1,10 +1,13 @@
 // package_builder: makes a signed update package from a folder.
 //
-//   package_builder --version 1.0.1 --folder DIR --key SECRET.hex --out client.upd [--prefix pkg]
+//   package_builder --version 1.0.1 --folder DIR --key SECRET.hex --out client.upd
+//                   [--prefix client|html] [--kind client|html]
 //
 // Every file below DIR goes into the package as "<prefix>/<path>" (the
-// client drops the first component when it unpacks). The key file holds the
-// 64-byte Ed25519 secret key in hexadecimal.
+// client drops the first component when it unpacks). The package is signed
+// for its kind ("client" or "html"; by default the prefix) and its version:
+// the client installs it only as that kind, and only over an older version.
+// The key file holds the 64-byte Ed25519 secret key in hexadecimal.
 
 #include "update/package/update_package.h"
 
@@ -33,11 +36,20 @@ int main(int argc, char** argv)
     const QCommandLineOption prefix(QStringLiteral("prefix"),
                                     QStringLiteral("first path component"), QStringLiteral("name"),
                                     QStringLiteral("pkg"));
-    parser.addOptions({version, folder, key, out, prefix});
+    const QCommandLineOption kind(
+        QStringLiteral("kind"),
+        QStringLiteral("package kind: client or html (default: the prefix)"),
+        QStringLiteral("kind"));
+    parser.addOptions({version, folder, key, out, prefix, kind});
     parser.process(app);
     if (!parser.isSet(version) || !parser.isSet(folder) || !parser.isSet(key)
         || !parser.isSet(out)) {
         std::fprintf(stderr, "package_builder: --version, --folder, --key and --out are needed\n");
+        return 2;
+    }
+    const QString packageKind = parser.isSet(kind) ? parser.value(kind) : parser.value(prefix);
+    if (packageKind != QLatin1String("client") && packageKind != QLatin1String("html")) {
+        std::fprintf(stderr, "package_builder: --kind must be client or html\n");
         return 2;
     }
     QFile keyFile(parser.value(key));
@@ -71,7 +83,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "package_builder: cannot write the package\n");
         return 1;
     }
-    output.write(buildPackage(parser.value(version), files, secret));
+    const QByteArray package = buildPackage(packageKind, parser.value(version), files, secret);
+    if (readPackageHeader(package).version != parser.value(version)) {
+        std::fprintf(stderr, "package_builder: the version is too long for the package header\n");
+        return 1;
+    }
+    output.write(package);
     if (!output.commit()) {
         std::fprintf(stderr, "package_builder: cannot write the package\n");
         return 1;

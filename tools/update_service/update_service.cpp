@@ -42,6 +42,12 @@ UpdateService::Fault faultFromName(const QString& name)
         return UpdateService::Fault::ServerError;
     if (name == QLatin1String("trickle"))
         return UpdateService::Fault::Trickle;
+    if (name == QLatin1String("huge-length"))
+        return UpdateService::Fault::HugeLength;
+    if (name == QLatin1String("endless"))
+        return UpdateService::Fault::Endless;
+    if (name == QLatin1String("stall"))
+        return UpdateService::Fault::Stall;
     return UpdateService::Fault::None;
 }
 
@@ -120,8 +126,34 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
                  + QByteArray::number(data.size() - 1) + '/' + QByteArray::number(data.size())
                  + "\r\n";
     }
-    socket->write(statusLine(code) + extra + "Content-Length: " + QByteArray::number(body.size())
+    if (fault == Fault::Endless) {
+        // A server that never stops: bounded all the same, so the double
+        // itself always ends.
+        socket->write(statusLine(200) + extra + "Connection: close\r\n\r\n");
+        auto* timer = new QTimer(socket);
+        auto* sent = new qint64(0);
+        connect(timer, &QTimer::destroyed, [sent] { delete sent; });
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent] {
+            if (socket->bytesToWrite() > (1 << 20))
+                return;
+            socket->write(QByteArray(256 * 1024, 'x'));
+            *sent += 256 * 1024;
+            if (*sent >= (qint64(64) << 20)) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(1);
+        return;
+    }
+    const qint64 length = fault == Fault::HugeLength ? faultBytes : body.size();
+    socket->write(statusLine(code) + extra + "Content-Length: " + QByteArray::number(length)
                   + "\r\nConnection: close\r\n\r\n");
+    if (fault == Fault::Stall) {
+        socket->write(body.left(int(faultBytes)));
+        QTimer::singleShot(60000, socket, [socket] { socket->disconnectFromHost(); });
+        return;
+    }
     if (fault == Fault::DropAfter) {
         // Closed once these bytes are out: fewer than Content-Length said.
         socket->write(body.left(int(faultBytes)));

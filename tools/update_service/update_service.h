@@ -20,6 +20,9 @@ public:
         Always416,    // answer 416 to every package request
         ServerError,  // answer 500
         Trickle,      // send the body slowly, `faultBytes` bytes every 10 ms
+        HugeLength,   // announce `faultBytes` as the length, then send the file
+        Endless,      // no length, and bytes without end (64 MiB at most)
+        Stall,        // send `faultBytes` bytes, then nothing (closed after 60 s)
     };
 
     explicit UpdateService(QObject* parent = nullptr);
@@ -46,5 +49,6 @@ private:
     QTcpServer m_server;
 };
 
-// A fault by name: none, drop, ignore-range, 416, 500, trickle.
+// A fault by name: none, drop, ignore-range, 416, 500, trickle, huge-length,
+// endless, stall.
 UpdateService::Fault faultFromName(const QString& name);

@@ -1,14 +1,29 @@
 #pragma once
-// Who made an update package. The SHA-1 in a package only proves that it
-// arrived whole; an Ed25519 signature over everything from byte 128 on,
-// kept in the 128 leading bytes, proves that the maker's key made it. The
-// client knows only the public key, compiled in.
+// Who made an update package, and for what. The SHA-1 in a package only
+// proves that it arrived whole; an Ed25519 signature in the 128 leading
+// bytes proves that the maker's key made it, for that kind of package and
+// that version. The client knows only the public key, compiled in.
 //
-// Leading bytes: "TSIG" (4 bytes), the 64-byte signature, zeros.
+// Leading bytes: "TSG2" (4), the 64-byte signature, the kind (12 bytes,
+// UTF-8, NUL-padded: "client" or "html"), the version (48 bytes, likewise).
+// The signature covers everything from byte 68 on: kind, version and the
+// package's bytes.
 
 #include <QByteArray>
+#include <QString>
 
 constexpr int kPackageHeaderSize = 128;
+constexpr int kPackageKindSize = 12;
+constexpr int kPackageVersionSize = 48;
+
+// What the signed header says.
+struct PackageHeader
+{
+    QString kind;
+    QString version;
+};
+// The header's kind and version (unverified: check the signature first).
+PackageHeader readPackageHeader(const QByteArray& package);
 
 // The public key packages must be signed with (32 bytes), compiled in; empty
 // in a build without one.
@@ -21,6 +36,7 @@ void overridePackagePublicKey(const QByteArray& key);
 
 bool verifyPackageSignature(const QByteArray& package,
                             const QByteArray& publicKey = packagePublicKey());
-// Writes the signature into the leading bytes; `secretKey` is the 64-byte
-// Ed25519 secret key. False when the package is too short or the key wrong.
-bool signPackage(QByteArray& package, const QByteArray& secretKey);
+// Writes kind, version and the signature into the leading bytes; `secretKey`
+// is the 64-byte Ed25519 secret key. False when the package is too short,
+// the key is wrong, or kind or version do not fit their fields.
+bool signPackage(QByteArray& package, const PackageHeader& header, const QByteArray& secretKey);

@@ -2,6 +2,7 @@
 
 #include "update/package/package_folder.h"
 #include "update/package/package_signature.h"
+#include "update/package/package_version.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -145,7 +146,8 @@ QByteArray packagePayload(const QString& version, const PackageFiles& files)
     return payload;
 }
 
-QByteArray wrapPayload(const QByteArray& payload, const QByteArray& secretKey)
+QByteArray wrapPayload(const QString& kind, const QString& version, const QByteArray& payload,
+                       const QByteArray& secretKey)
 {
     QByteArray properties;
     const QByteArray compressed = compress(payload, &properties);
@@ -158,14 +160,14 @@ QByteArray wrapPayload(const QByteArray& payload, const QByteArray& secretKey)
     const QByteArray digest =
         QCryptographicHash::hash(file.mid(kPropertiesOffset), QCryptographicHash::Sha1);
     file.replace(kDigestOffset, 20, digest);
-    signPackage(file, secretKey);
+    signPackage(file, {kind, version}, secretKey);
     return file;
 }
 
-QByteArray buildPackage(const QString& version, const PackageFiles& files,
+QByteArray buildPackage(const QString& kind, const QString& version, const PackageFiles& files,
                         const QByteArray& secretKey)
 {
-    return wrapPayload(packagePayload(version, files), secretKey);
+    return wrapPayload(kind, version, packagePayload(version, files), secretKey);
 }
 
 QString packageRelativePath(const QString& name)
@@ -192,8 +194,9 @@ QString packageRelativePath(const QString& name)
     return relative;
 }
 
-bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version,
-                       QString* error, const QByteArray& publicKey)
+bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
+                       const PackageExpectation& expected, QString* version, QString* error,
+                       const QByteArray& publicKey)
 {
     error->clear();
     QFile package(packagePath);
@@ -222,6 +225,21 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QS
         *error = QStringLiteral("Update Error: bad signature of update file!");
         return false;
     }
+    // Signed, but is it what was asked for? A client package offered as a
+    // page (or the other way round), or an old package replayed to roll the
+    // client back, is refused.
+    const PackageHeader header = readPackageHeader(file);
+    if (header.kind != expected.kind) {
+        *error = QStringLiteral("Update Error: a '%1' package was offered as '%2'")
+                     .arg(header.kind, expected.kind);
+        return false;
+    }
+    if (!isNewerVersion(header.version, expected.installedVersion)) {
+        *error =
+            QStringLiteral("Update Error: package version %1 is not newer than the installed %2")
+                .arg(header.version, expected.installedVersion);
+        return false;
+    }
     const auto* len = reinterpret_cast<const uchar*>(file.constData() + kLengthOffset);
     const quint32 length = quint32(len[0]) | (quint32(len[1]) << 8) | (quint32(len[2]) << 16)
                            | (quint32(len[3]) << 24);
@@ -240,6 +258,12 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QS
         return false;
     PayloadReader in{payload};
     *version = in.string();
+    if (in.status == QDataStream::Ok && *version != header.version) {
+        *error = QStringLiteral("Update Error: payload version %1 is not the signed version %2")
+                     .arg(*version, header.version);
+        deleteFolderSilently(temp);
+        return false;
+    }
     if (in.status != QDataStream::Ok) {
         *error =
             QStringLiteral("Update Error: cant read version from downloaded stream, status: %1")

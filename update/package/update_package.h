@@ -18,21 +18,35 @@ constexpr qint64 kMaxPayloadSize = qint64(1) << 30;
 
 using PackageFiles = QList<QPair<QString, QByteArray>>;
 
-// The whole package file, signed with `secretKey` (64-byte Ed25519 key).
-QByteArray buildPackage(const QString& version, const PackageFiles& files,
+// The whole package file of `kind` ("client" or "html"), signed with
+// `secretKey` (64-byte Ed25519 key) for that kind and `version`.
+QByteArray buildPackage(const QString& kind, const QString& version, const PackageFiles& files,
                         const QByteArray& secretKey);
 // The payload alone, as the package carries it before compression.
 QByteArray packagePayload(const QString& version, const PackageFiles& files);
-// A package around an arbitrary payload (tests use it for damaged payloads).
-QByteArray wrapPayload(const QByteArray& payload, const QByteArray& secretKey);
+// A package around an arbitrary payload (tests use it for damaged payloads),
+// its header signed for `kind` and `version`.
+QByteArray wrapPayload(const QString& kind, const QString& version, const QByteArray& payload,
+                       const QByteArray& secretKey);
+
+// What the client asked for: a package of this kind, newer than the
+// version of that kind it has installed.
+struct PackageExpectation
+{
+    QString kind;
+    QString installedVersion;
+};
 
 // Unpacks the package file at `packagePath` into `kindFolder` + "/ready"
 // (through "/temp"), and deletes the package file. On failure `error`
 // holds the message to log ("" for the failures that have none) and
 // nothing is left outside the temp folder. The package must be signed by
-// the key that goes with `publicKey`.
-bool unpackPackageFile(const QString& packagePath, const QString& kindFolder, QString* version,
-                       QString* error, const QByteArray& publicKey = packagePublicKey());
+// the key that goes with `publicKey`, for the expected kind, with a version
+// newer than the installed one (the payload's version must be the signed
+// one).
+bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
+                       const PackageExpectation& expected, QString* version, QString* error,
+                       const QByteArray& publicKey = packagePublicKey());
 
 // A payload name as a path below the temp folder: the first component
 // dropped, and refused (empty result) when it would leave the folder.
