@@ -13,6 +13,7 @@
 #include "device/devices_handler.h"
 #include "platform/platform.h"
 #include "platform/window_activation.h"
+#include "update/package/client_install.h"
 #include "update/update_check.h"
 
 #include <QFile>
@@ -24,6 +25,14 @@ cefApplication::cefApplication(int& argc, char** argv)
     : QApplication(argc, argv)
     , instanceName(QString::fromLatin1(kInstanceName))
 {
+    // An update the Updater did not finish is finished or undone before
+    // anything reads the folder. Undone, the files are the old client's,
+    // which may not be the binary that is running: it starts again.
+    if (ClientInstall{applicationDirPath(), {}}.recover() == InstallRecovery::RolledBack) {
+        LOG_WARNING(QStringLiteral("an interrupted client update was undone; starting again"));
+        m_restartNeeded = true;
+        return;
+    }
     // The program lives on in the tray when its windows are closed or hidden.
     setQuitOnLastWindowClosed(false);
     // The configuration is the process's; the application object loads it.

@@ -35,6 +35,9 @@ public:
     tesk* mainWindow() const { return m_mainWindow; }
     UpdateCheck* updateCheck() const { return m_updateCheck; }
     bool startedForAutostart() const { return autostart; }
+    // The start found an interrupted update and undid it: this process must
+    // give way to a fresh start of the program.
+    bool restartNeeded() const { return m_restartNeeded; }
 
     // The attached devices and how often each was listed (deviceTable.counts()).
     DeviceTable deviceTable;
@@ -63,6 +66,7 @@ private:
     QList<QPair<QLocalSocket*, QByteArray>> clients;
     bool connected = false;
     bool autostart = false;
+    bool m_restartNeeded = false;
 };
 
 // The local-socket name shared by every copy of the program.

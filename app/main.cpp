@@ -10,6 +10,8 @@
 #include "browser/engine_settings.h"
 #include "update/update_cache.h"
 
+#include <QProcess>
+
 #include <memory>
 
 int main(int argc, char** argv)
@@ -31,6 +33,9 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         cefApplication app(argc, argv);
+        if (app.restartNeeded())
+            return QProcess::startDetached(app.applicationFilePath(), app.arguments().mid(1)) ? 0
+                                                                                              : 1;
         app.init();
         exitCode = app.exec();
     }

@@ -1,6 +1,7 @@
 #include "update/update_dialog.h"
 
-#include "app/base/client_configuration.h"
+#include "app/base/program_paths.h"
+#include "update/package/client_install.h"
 #include "update/ps_update_downloader.h"
 #include "update/update_cache.h"
 
@@ -191,10 +192,9 @@ void updateDlg::on_clientPackageDownLoadFinished(QString version)
     connect(m_update, SIGNAL(clicked()), this, SLOT(updateNow()));
     showPage(0);
     g_updatePending = true;
-    // The file gets the new version; the running client keeps reporting its own.
-    ClientConfiguration& conf = clientConfiguration();
-    if (!conf.value(QStringLiteral("version")).isEmpty())
-        conf.writeAttribute(QStringLiteral("version"), version);
+    // The configuration gets the new version only once the Updater has
+    // installed it; until then it is the ready client's.
+    recordReadyClientVersion(programFolder(), version);
 }
 
 void updateDlg::on_htmlPackageDownLoadFinished(QString version)

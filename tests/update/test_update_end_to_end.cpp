@@ -157,8 +157,14 @@ private slots:
         client.process().setProcessEnvironment(env);
         client.start();
         QVERIFY(clickDialogButton(client.pid()));  // "Update"
+        // Ready: the version waits for the install.
         const QString conf = folder.file(QStringLiteral("Resources/profiles/conf.xml"));
-        QVERIFY(waitUntil([&] { return readBytes(conf).contains("version=\"1.0.1\""); }, 30000));
+        QVERIFY(waitUntil(
+            [&] {
+                return QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/version")));
+            },
+            30000));
+        QVERIFY(readBytes(conf).contains("version=\"1.0.0\""));
         QVERIFY(
             QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/ready/release.txt"))));
 
@@ -172,6 +178,8 @@ private slots:
             [&] { return QFileInfo::exists(folder.file(QStringLiteral("release.txt"))); }, 30000));
         QCOMPARE(readBytes(folder.file(QStringLiteral("view/about.txt"))),
                  QByteArray("new client"));
+        // Installed: now the configuration has the new version.
+        QVERIFY(waitUntil([&] { return readBytes(conf).contains("version=\"1.0.1\""); }, 30000));
         QVERIFY(waitUntil(
             [&] {
                 return !QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/ready")));
@@ -186,6 +194,38 @@ private slots:
                 return false;
             },
             30000));
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/backup"))));
+    }
+
+    // The client's own start finishes or undoes what a killed Updater left:
+    // here an install that had not committed, so the old files come back
+    // and the client starts again from them.
+    void clientStartUndoesAnInterruptedUpdate()
+    {
+        ProgramFolder folder;
+        QVERIFY(folder.isValid());
+        FolderReaper reaper{folder.path()};
+        const QByteArray page = readBytes(folder.file(QStringLiteral("view/index.html")));
+        QVERIFY(writeBytes(folder.file(QStringLiteral("tupdates/client/backup/view/index.html")),
+                           page));
+        QVERIFY(writeBytes(folder.file(QStringLiteral("view/index.html")), "<p>half new</p>"));
+        QVERIFY(writeBytes(folder.file(QStringLiteral("release.txt")), "1.0.1\n"));
+        QVERIFY(writeBytes(folder.file(QStringLiteral("tupdates/client/journal")),
+                           "B view/index.html\nN view/index.html\nN release.txt\n"));
+
+        ClientProcess client(folder);
+        client.start();
+        QVERIFY(waitUntil(
+            [&] {
+                for (qint64 pid : processesIn(folder.path()))
+                    if (findProcessWindow(pid).viewable)
+                        return true;
+                return false;
+            },
+            30000));
+        QCOMPARE(readBytes(folder.file(QStringLiteral("view/index.html"))), page);
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("release.txt"))));
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/journal"))));
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/backup"))));
     }
 };

@@ -551,8 +551,8 @@ private slots:
 
     // Both kinds at once, the HTML one first: the dialog closes, the client
     // download goes on, and when it is ready the update is pending, the
-    // updater is in place and conf.xml holds the new version while the
-    // running client keeps the old one.
+    // updater is in place and the ready client's version is recorded for
+    // the Updater; conf.xml keeps the old version until the install is done.
     void bothKindsWithHtmlFirst()
     {
         const QByteArray updater = "#!/bin/sh\n# updater 1.0.1\n";
@@ -588,7 +588,8 @@ private slots:
         QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/lib/big.so"))));
         QCOMPARE(clientConfiguration().value(QStringLiteral("version")), QStringLiteral("1.0.0"));
         QVERIFY(readBytes(baseDir() + QStringLiteral("Resources/profiles/conf.xml"))
-                    .contains("version=\"1.0.1\""));
+                    .contains("version=\"1.0.0\""));
+        QCOMPARE(readBytes(cacheFile(QStringLiteral("client/version"))), QByteArray("1.0.1"));
         QVERIFY(shown);
         QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->text(),
                  QStringLiteral("Restart Now"));

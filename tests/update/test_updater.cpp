@@ -7,6 +7,7 @@
 #include "tests/support/test_files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,10 +22,15 @@ class TestUpdater : public QObject
     QString file(const QString& relative) const { return m_folder + QLatin1Char('/') + relative; }
 
     // Runs the Updater; returns its exit code.
-    int runUpdater()
+    int runUpdater(const QString& mode = QStringLiteral("-update"), int stopAfter = 0)
     {
         QProcess updater;
-        updater.start(file(QStringLiteral("Updater")), {QStringLiteral("-update")});
+        if (stopAfter > 0) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TESK_UPDATER_STOP_AFTER"), QString::number(stopAfter));
+            updater.setProcessEnvironment(env);
+        }
+        updater.start(file(QStringLiteral("Updater")), {mode});
         if (!updater.waitForFinished(30000))
             return -1;
         return updater.exitCode();
@@ -33,8 +39,10 @@ class TestUpdater : public QObject
 private slots:
     void init()
     {
-        m_folder =
-            m_root.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction());
+        m_folder = m_root.path() + QStringLiteral("/")
+                   + QString::fromLatin1(QTest::currentTestFunction())
+                   + QString::fromLatin1(QTest::currentDataTag())
+                         .replace(QLatin1Char(' '), QLatin1Char('-'));
         QDir().mkpath(m_folder);
         QVERIFY(QFile::copy(stagedProgramFolder() + QStringLiteral("/Updater"),
                             file(QStringLiteral("Updater"))));
@@ -48,15 +56,33 @@ private slots:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(writeBytes(file(QStringLiteral("a.txt")), "old a"));
         QVERIFY(writeBytes(file(QStringLiteral("lib/b.so")), "old b"));
+        QVERIFY(writeBytes(
+            file(QStringLiteral("Resources/profiles/conf.xml")),
+            "<?xml version=\"1.0\"?>\n<root>\n\t<client version=\"1.0.0\" />\n</root>\n"));
     }
-
-    void installsTheReadyClient()
+    QString confVersion()
+    {
+        const QByteArray conf = readBytes(file(QStringLiteral("Resources/profiles/conf.xml")));
+        const int at = conf.indexOf("version=\"", conf.indexOf("<client"));
+        return at < 0 ? QString()
+                      : QString::fromUtf8(conf.mid(at + 9, conf.indexOf('"', at + 9) - at - 9));
+    }
+    // A client update ready to install: the client and a.txt replaced, c.so new.
+    void prepareUpdate()
     {
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/a.txt")), "new a"));
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/lib/c.so")), "new c"));
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/tesk")),
                            "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n"));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/version")), "1.0.1"));
+    }
+
+    void installsTheReadyClient()
+    {
+        prepareUpdate();
         QCOMPARE(runUpdater(), 0);
+        QCOMPARE(confVersion(), QStringLiteral("1.0.1"));  // only now, with the install done
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/version"))));
         QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("new a"));
         QCOMPARE(readBytes(file(QStringLiteral("lib/b.so"))), QByteArray("old b"));
         QCOMPARE(readBytes(file(QStringLiteral("lib/c.so"))), QByteArray("new c"));
@@ -74,7 +100,9 @@ private slots:
         // "lib/b.so/x" cannot be made: lib/b.so is a file. The install fails after a.txt was
         // replaced.
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/lib/b.so/x")), "new x"));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/version")), "1.0.1"));
         QCOMPARE(runUpdater(), 1);
+        QCOMPARE(confVersion(), QStringLiteral("1.0.0"));  // a failed install is offered again
         QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
         QCOMPARE(readBytes(file(QStringLiteral("lib/b.so"))), QByteArray("old b"));
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/journal"))));
@@ -96,6 +124,48 @@ private slots:
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("lib/c.so"))));
         QCOMPARE(readBytes(file(QStringLiteral("lib/b.so"))), QByteArray("old b"));
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/backup"))));
+    }
+
+    // Killed after any step of the install: the client is always there and
+    // runnable, and the next start (here the Updater's recovery, which the
+    // client runs too) leaves the folder wholly old before the commit and
+    // wholly new after it, never a mix.
+    void killedAtEveryStep_data()
+    {
+        QTest::addColumn<int>("step");
+        // tesk and a.txt replaced (4 steps each), c.so new (2), commit, finish.
+        for (int step = 1; step <= 12; ++step)
+            QTest::addRow("step %d", step) << step;
+    }
+    void killedAtEveryStep()
+    {
+        QFETCH(int, step);
+        prepareUpdate();
+        QCOMPARE(runUpdater(QStringLiteral("-update"), step), 9);
+        const QByteArray client = readBytes(file(QStringLiteral("tesk")));
+        QVERIFY(client.contains("echo started") || client.contains("echo new"));
+        QVERIFY(QFileInfo(file(QStringLiteral("tesk"))).isExecutable());
+
+        QCOMPARE(runUpdater(QStringLiteral("-recover")), 0);
+        const bool committed = step >= 11;
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))),
+                 QByteArray(committed ? "new a" : "old a"));
+        QCOMPARE(QFileInfo::exists(file(QStringLiteral("lib/c.so"))), committed);
+        QCOMPARE(readBytes(file(QStringLiteral("tesk"))).contains("echo new"), committed);
+        QVERIFY(QFileInfo(file(QStringLiteral("tesk"))).isExecutable());
+        QCOMPARE(readBytes(file(QStringLiteral("lib/b.so"))), QByteArray("old b"));
+        QCOMPARE(confVersion(), committed ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/journal"))));
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/backup"))));
+        QDirIterator it(m_folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY2(!it.next().endsWith(QLatin1String(".tesk-new")), qPrintable(it.filePath()));
+        // Undone, the update can be installed again, whole.
+        if (!committed) {
+            QCOMPARE(runUpdater(), 0);
+            QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("new a"));
+            QCOMPARE(confVersion(), QStringLiteral("1.0.1"));
+        }
     }
 
     void refusesToRunWithoutItsArgument()
