@@ -11,7 +11,7 @@ packages=(
   libpugixml-dev liblzma-dev libsodium-dev
   libx11-dev libxtst-dev libxcb1-dev
   xvfb xauth x11-utils
-  lldb clang-format
+  lldb clang-format clang libfuzzer-14-dev
   python3 python3-websocket xdotool
   fonts-wqy-microhei
 )

@@ -23,7 +23,7 @@ QSet<QString> ProcProcessList::runningPrograms() const
     while (dirent* entry = readdir(dir)) {
         if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
             continue;
-        const QByteArray link = root + '/' + entry->d_name + "/exe";
+        const QByteArray link = root + '/' + QByteArray(entry->d_name) + "/exe";
         char target[PATH_MAX];
         const ssize_t n = readlink(link.constData(), target, sizeof target - 1);
         if (n <= 0)

@@ -101,8 +101,10 @@ QByteArray compress(const QByteArray& payload, QByteArray* properties)
 }
 
 // The raw LZMA1 decoder with the properties and the known length; an end
-// marker is accepted but not required. Returns the decoder's result code.
-int decompress(const QByteArray& file, QByteArray* payload)
+// marker is accepted but not required. The output grows as the decoder
+// produces it, so a length field that promises more than the compressed
+// bytes hold costs nothing. Returns LZMA_OK or the decoder's error.
+int decompress(const QByteArray& file, quint32 length, QByteArray* payload)
 {
     lzma_filter filters[] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_ret r = lzma_properties_decode(
@@ -113,24 +115,38 @@ int decompress(const QByteArray& file, QByteArray* payload)
     auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
     // The properties come from the package: a dictionary larger than the
     // payload is never needed and would let a package ask for gigabytes.
-    options->dict_size =
-        std::min<uint32_t>(options->dict_size, std::max<uint32_t>(uint32_t(payload->size()), 4096));
+    options->dict_size = std::min<uint32_t>(options->dict_size, std::max<uint32_t>(length, 4096));
+    options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+    options->ext_size_low = length;
+    options->ext_size_high = 0;
     filters[0].id = LZMA_FILTER_LZMA1EXT;
     if (lzma_raw_decoder_memusage(filters) > kMaxDecoderMemory) {
         free(options);
         return LZMA_MEMLIMIT_ERROR;
     }
-    options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    options->ext_size_low = uint32_t(payload->size());
-    options->ext_size_high = 0;
-    size_t inPos = 0, outPos = 0;
-    r = lzma_raw_buffer_decode(
-        filters, nullptr, reinterpret_cast<const uint8_t*>(file.constData() + kPayloadOffset),
-        &inPos, size_t(file.size() - kPayloadOffset), reinterpret_cast<uint8_t*>(payload->data()),
-        &outPos, size_t(payload->size()));
+    lzma_stream stream = LZMA_STREAM_INIT;
+    r = lzma_raw_decoder(&stream, filters);
     free(options);
-    if (r == LZMA_OK && outPos != size_t(payload->size()))
-        r = LZMA_DATA_ERROR;
+    if (r != LZMA_OK)
+        return r;
+    stream.next_in = reinterpret_cast<const uint8_t*>(file.constData() + kPayloadOffset);
+    stream.avail_in = size_t(file.size() - kPayloadOffset);
+    payload->clear();
+    constexpr int kChunk = 1 << 20;
+    while (r == LZMA_OK && quint32(payload->size()) < length) {
+        const int room = int(std::min<quint32>(kChunk, length - quint32(payload->size())));
+        const int before = payload->size();
+        payload->resize(before + room);
+        stream.next_out = reinterpret_cast<uint8_t*>(payload->data() + before);
+        stream.avail_out = size_t(room);
+        r = lzma_code(&stream, LZMA_FINISH);
+        payload->resize(before + room - int(stream.avail_out));
+        if (r == LZMA_OK && stream.avail_out == size_t(room) && stream.avail_in == 0)
+            r = LZMA_DATA_ERROR;  // the input ran out before the promised length
+    }
+    lzma_end(&stream);
+    if (r == LZMA_STREAM_END || (r == LZMA_OK && quint32(payload->size()) == length))
+        r = quint32(payload->size()) == length ? LZMA_OK : LZMA_DATA_ERROR;
     return r;
 }
 
@@ -247,8 +263,8 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
         *error = QStringLiteral("Update Error: payload length %1 is out of range").arg(length);
         return false;
     }
-    QByteArray payload(int(length), Qt::Uninitialized);
-    const int code = decompress(file, &payload);
+    QByteArray payload;
+    const int code = decompress(file, length, &payload);
     if (code != LZMA_OK) {
         *error = QStringLiteral("Update Error: could not uncompress lzma, code: %1").arg(code);
         return false;

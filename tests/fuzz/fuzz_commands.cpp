@@ -1,0 +1,147 @@
+// Page commands through the real dispatcher of a real main window, on
+// hostile input. The first byte picks the mode:
+//   even: the rest is the request text as the page sends it (JSON parsed by
+//         the window, the command looked up, its members read);
+//   odd:  the rest is "<xpath>\n<document>": the document is kept as a
+//         profile and every XPath command runs on it with the expression.
+// The system is replaced by fakes (mouse settings, keyboard hook,
+// autostart); the commands that open a dialog, quit or hand a URL to the
+// desktop are not run. Profile files live in a private program folder and
+// are put back after each input.
+
+#include "commands/pending_documents.h"
+#include "commands/tesk.h"
+#include "platform/autostart.h"
+#include "platform/keyboard_hook.h"
+#include "platform/platform.h"
+#include "tests/support/program_scope.h"
+#include "tests/support/recording_mouse_settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+class NoAutostart : public Autostart
+{
+public:
+    bool setEnabled(bool, const QString&) override { return true; }
+    bool isEnabled() const override { return false; }
+};
+
+class NoKeyboardHook : public KeyboardHook
+{
+public:
+    bool start(Handler) override { return true; }
+    void stop() override {}
+};
+
+const char kProfile[] = "<?xml version=\"1.0\"?>\n<profile>\n\t<mode index=\"0\" dpi=\"800\">\n"
+                        "\t\t<key id=\"1\" code=\"0x01,%,%\" />\n\t</mode>\n</profile>\n";
+
+// Made once and never destroyed: at exit the engine's own teardown has run
+// before static destructors, and a window destroyed then would crash.
+struct Setting
+{
+    QApplication* app = nullptr;
+    ProgramScope* program = nullptr;
+    tesk* window = nullptr;
+
+    void restoreFiles()
+    {
+        QDir().mkpath(program->file(QStringLiteral("xml")));
+        for (const char* name : {"xml/profile.xml", "xml/default.xml"}) {
+            QFile f(program->file(QString::fromLatin1(name)));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(kProfile);
+        }
+    }
+};
+
+Setting& setting()
+{
+    static Setting s;
+    return s;
+}
+
+void run(tesk& window, const QString& funcname, const QVariantMap& params)
+{
+    auto callback = std::make_shared<QueryCallback>([](bool, int, const QString&) {}, true);
+    window.dispatchCommand(funcname, params, callback);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Setting& s = setting();
+    s.app = new QApplication(*argc, *argv);
+    s.app->setQuitOnLastWindowClosed(false);
+    platform::setMouseSettings(new RecordingMouseSettings);
+    platform::setKeyboardHook(new NoKeyboardHook);
+    platform::setAutostart(new NoAutostart);
+    s.program = new ProgramScope();
+    s.restoreFiles();
+    s.window = new tesk();
+    // The page and the fonts are set up before the first input, so what
+    // they keep for the life of the process is not counted against it.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 65536)
+        return 0;
+    Setting& s = setting();
+    tesk& window = *s.window;
+    const QString rest = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    if (data[0] & 1) {
+        const int newline = rest.indexOf(QLatin1Char('\n'));
+        const QString xpath = rest.left(newline);
+        const QString document = newline < 0 ? QString() : rest.mid(newline + 1);
+        window.documents().store(s.program->file(QStringLiteral("xml/f.xml")), document);
+        const QString file = QStringLiteral("xml/f.xml");
+        for (const char* command : {"queryProfile", "nodeCounterProfile", "queryHexByte",
+                                    "modifyProfile", "modifyAddProfile", "modifyProfileEx",
+                                    "modifyRemoveProfile"}) {
+            run(window, QString::fromLatin1(command),
+                {{QStringLiteral("filePath"), file},
+                 {QStringLiteral("xpath"), xpath},
+                 {QStringLiteral("args"), QStringLiteral("1,2")},
+                 {QStringLiteral("attribute"), QStringLiteral("dpi;a")},
+                 {QStringLiteral("attributeValue"), QStringLiteral("1600;x")},
+                 {QStringLiteral("addNodeName"), QStringLiteral("key")},
+                 {QStringLiteral("subTreeString"), QStringLiteral("<a/><b c=\"1\"/>")}});
+        }
+        run(window, QStringLiteral("modifyReplaceProfile"),
+            {{QStringLiteral("srcFilePath"), file},
+             {QStringLiteral("desFilePath"), QStringLiteral("xml/profile.xml")},
+             {QStringLiteral("srcXpath"), xpath},
+             {QStringLiteral("desXpath"), QStringLiteral("//mode")}});
+    } else {
+        // Commands that open a dialog, end the program or hand a URL to the
+        // desktop are for a person, not for a fuzzer.
+        const QJsonObject request = QJsonDocument::fromJson(rest.toUtf8()).object();
+        const QString funcname = request.value(QStringLiteral("funcname")).toString();
+        static const QStringList forPeople{"saveFileDialog", "openFileDialog", "openFileDialogExe",
+                                           "closeApp", "openUrl"};
+        if (forPeople.contains(funcname))
+            return 0;
+        window.onJsMessage(rest, std::make_shared<QueryCallback>(
+                                     [](bool, int, const QString&) {}, true));
+    }
+    window.documents().clear();
+    s.restoreFiles();
+    return 0;
+}
