@@ -38,7 +38,7 @@ class NoKeyboardHook : public KeyboardHook
 {
 public:
     bool start(Handler) override { return true; }
-    void stop() override {}
+    void stop() override { }
 };
 
 const char kProfile[] = "<?xml version=\"1.0\"?>\n<profile>\n\t<mode index=\"0\" dpi=\"800\">\n"
@@ -112,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString document = newline < 0 ? QString() : rest.mid(newline + 1);
         window.documents().store(s.program->file(QStringLiteral("xml/f.xml")), document);
         const QString file = QStringLiteral("xml/f.xml");
-        for (const char* command : {"queryProfile", "nodeCounterProfile", "queryHexByte",
-                                    "modifyProfile", "modifyAddProfile", "modifyProfileEx",
-                                    "modifyRemoveProfile"}) {
+        for (const char* command :
+             {"queryProfile", "nodeCounterProfile", "queryHexByte", "modifyProfile",
+              "modifyAddProfile", "modifyProfileEx", "modifyRemoveProfile"}) {
             run(window, QString::fromLatin1(command),
                 {{QStringLiteral("filePath"), file},
                  {QStringLiteral("xpath"), xpath},
@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                            "closeApp", "openUrl"};
         if (forPeople.contains(funcname))
             return 0;
-        window.onJsMessage(rest, std::make_shared<QueryCallback>(
-                                     [](bool, int, const QString&) {}, true));
+        window.onJsMessage(rest,
+                           std::make_shared<QueryCallback>([](bool, int, const QString&) {}, true));
     }
     window.documents().clear();
     s.restoreFiles();

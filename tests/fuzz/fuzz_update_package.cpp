@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray package;
     if (data[0] & 1) {
         package = QByteArray(148, '\0') + rest;
-        package.replace(128, 20, QCryptographicHash::hash(package.mid(148), QCryptographicHash::Sha1));
+        package.replace(128, 20,
+                        QCryptographicHash::hash(package.mid(148), QCryptographicHash::Sha1));
         if (!signPackage(package, {QStringLiteral("client"), QStringLiteral("2")}, s.secretKey))
             return 0;
     } else {
@@ -62,14 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir().mkpath(s.kindFolder());
     const QString path = s.kindFolder() + QStringLiteral("/client.upd");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(package) != package.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(package) != package.size())
         abort();
     file.close();
     QString version, error;
-    unpackPackageFile(path, s.kindFolder(), {QStringLiteral("client"), QStringLiteral("1")}, &version,
-                      &error, s.publicKey);
+    unpackPackageFile(path, s.kindFolder(), {QStringLiteral("client"), QStringLiteral("1")},
+                      &version, &error, s.publicKey);
     // Nothing may be written outside the kind folder.
-    const QStringList entries = QDir(s.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(s.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     if (entries != QStringList{QStringLiteral("tupdates")})
         abort();
     deleteFolderSilently(s.kindFolder());
