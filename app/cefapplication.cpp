@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+// The name this part's log lines carry.
+constexpr char kLogSource[] = "cefapplication";
+
 const char kInstanceName[] = "Global\\{3c5e0b7d-9a41-4f2e-b6d8-1e7a90c4d253}";
 
 cefApplication::cefApplication(int& argc, char** argv)
@@ -29,7 +32,8 @@ cefApplication::cefApplication(int& argc, char** argv)
     // anything reads the folder. Undone, the files are the old client's,
     // which may not be the binary that is running: it starts again.
     if (ClientInstall{applicationDirPath(), {}}.recover() == InstallRecovery::RolledBack) {
-        LOG_WARNING(QStringLiteral("an interrupted client update was undone; starting again"));
+        LOG_WARNING_AS(kLogSource,
+                       QStringLiteral("an interrupted client update was undone; starting again"));
         m_restartNeeded = true;
         return;
     }
@@ -189,7 +193,7 @@ void cefApplication::createMainWindow()
     if (!autostart)
         m_mainWindow->show();
     runUpdateCheck(false);
-    LOG_INFO(QStringLiteral("mainwindow show!"));
+    LOG_INFO_AS(kLogSource, QStringLiteral("mainwindow show!"));
 }
 
 void cefApplication::newInstanceConnected()

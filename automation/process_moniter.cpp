@@ -10,6 +10,9 @@
 
 #include <pugixml.hpp>
 
+// The name this part's log lines carry.
+constexpr char kLogSource[] = "process_moniter";
+
 ProcessMoniter::ProcessMoniter(QThread* thread, int pollIntervalMs)
     : m_intervalMs(pollIntervalMs)
 {
@@ -36,7 +39,7 @@ void ProcessMoniter::loadBindings()
     runningState.clear();
     const QByteArray path = programPath(QStringLiteral("view/xml/configuration.xml")).toUtf8();
     pugi::xml_document doc;
-    if (!doc.load_file(path.constData()))
+    if (!doc.load_file(path.constData(), pugi::parse_default, pugi::encoding_utf8))
         return;
     for (const pugi::xpath_node& n : doc.select_nodes("/conf/modeSetting/modes/mode")) {
         const QString program = QString::fromUtf8(n.node().attribute("bindingProcess").value());
@@ -73,10 +76,10 @@ void ProcessMoniter::pollLoop()
             for (auto it = now.cbegin(); it != now.cend(); ++it) {
                 if (it.value() == runningState.value(it.key()))
                     continue;
-                LOG_INFO(QStringLiteral("current process status changed!"));
-                LOG_INFO(
-                    QStringLiteral("%1  become %2")
-                        .arg(it.key(), it.value() ? QStringLiteral("1") : QStringLiteral("0")));
+                LOG_INFO_AS(kLogSource, QStringLiteral("current process status changed!"));
+                LOG_INFO_AS(kLogSource, QStringLiteral("%1  become %2")
+                                            .arg(it.key(), it.value() ? QStringLiteral("1")
+                                                                      : QStringLiteral("0")));
                 page_events::onProcessChanged(bindings.value(it.key()), it.value());
             }
         }

@@ -87,7 +87,8 @@ QString deviceListJson(const DeviceListBlock& block, const QString& confText)
             {"MASK", d.mask},         {"DevicePath", d.devicePath}, {"HardwareID", d.hardwareId}};
         if (!parsed) {
             const QByteArray utf8 = confText.toUtf8();
-            if (!doc.load_buffer(utf8.constData(), size_t(utf8.size())))
+            if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default,
+                                 pugi::encoding_utf8))
                 return QString();
             parsed = true;
         }
@@ -113,6 +114,8 @@ void getDevicesList(devices_handler* h, const CallbackPtr& cb)
 void readDevicesProp(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
+    if (size <= 0)
+        return cb->Success(QString());  // no bytes asked for: none read
     if (!sizeFits(size))
         return fail(cb, QStringLiteral("readDevicesProp"), " bad size!");
     Buffer buffer{};
@@ -144,6 +147,8 @@ void writeDevicesProp(devices_handler* h, const QVariantMap& p, const CallbackPt
 void readByAddr(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
+    if (size <= 0)
+        return cb->Success(QString());  // no bytes asked for: none read
     if (!sizeFits(size))
         return fail(cb, QStringLiteral("readByAddr"), " bad size!");
     Buffer buffer{};
@@ -182,6 +187,8 @@ void notifyDevice(devices_handler* h, const QVariantMap& p, const CallbackPtr& c
 void isPropEmpty(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
 {
     const int size = readInteger(p, QStringLiteral("PARAMSIZE"));
+    if (size <= 0)
+        return cb->Success(QStringLiteral("true"));  // an empty area holds nothing
     if (!sizeFits(size))
         return fail(cb, QStringLiteral("isPropEmpty"), " bad size!");
     Buffer buffer{};

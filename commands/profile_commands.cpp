@@ -37,7 +37,9 @@ struct StringWriter : pugi::xml_writer
 bool parse(pugi::xml_document& doc, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return doc.load_buffer(utf8.constData(), size_t(utf8.size()));
+    // UTF-8 whatever the declaration says: the text is UTF-8 by now.
+    return doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default,
+                           pugi::encoding_utf8);
 }
 
 QString serialise(const pugi::xml_document& doc)
@@ -366,7 +368,8 @@ void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const 
     if (source.isEmpty() || !readRegularFile(source, &bytes) || !decodeProfileFile(bytes, &xml))
         return cb->Failure(0, fail);
     pugi::xml_document imported;
-    if (!imported.load_buffer(xml.constData(), size_t(xml.size())))
+    if (!imported.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default,
+                              pugi::encoding_utf8))
         return cb->Failure(0, fail);
     const pugi::xml_node r = imported.first_child();
     bool ok = false;

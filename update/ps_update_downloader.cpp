@@ -16,6 +16,9 @@
 
 #include <cstdlib>
 
+// The name this part's log lines carry.
+constexpr char kLogSource[] = "pspecific_wnd";
+
 namespace {
 
 constexpr qint64 kResumeUnit = 102400;
@@ -108,7 +111,8 @@ void PsUpdateDownloader::start()
     // The address comes from the service's answer: nothing but the web.
     const QString scheme = QUrl(m_url, QUrl::TolerantMode).scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        LOG_WARNING(QStringLiteral("Update Error: package address refused: ") + m_url);
+        LOG_WARNING_AS(kLogSource,
+                       QStringLiteral("Update Error: package address refused: ") + m_url);
         emit downLoadFailed();
         return;
     }
@@ -124,14 +128,15 @@ void PsUpdateDownloader::stalled()
 {
     if (!m_reply)
         return;
-    LOG_WARNING(
+    LOG_WARNING_AS(
+        kLogSource,
         QStringLiteral("Update Error: the download stalled for %1 ms").arg(m_limits.stallMs));
     m_reply->abort();  // reported as a failure; what arrived is kept for a resume
 }
 
 void PsUpdateDownloader::discard(const QString& reason)
 {
-    LOG_WARNING(reason);
+    LOG_WARNING_AS(kLogSource, reason);
     m_stallTimer->stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
@@ -282,8 +287,9 @@ void PsUpdateDownloader::unpackPackage()
     QString version, error;
     if (!unpackPackageFile(m_output.fileName(), updateCacheFolder(m_kind), m_expected, &version,
                            &error)) {
-        LOG_WARNING(error.isEmpty() ? QStringLiteral("Update Error: the package is damaged")
-                                    : error);
+        LOG_WARNING_AS(kLogSource, error.isEmpty()
+                                       ? QStringLiteral("Update Error: the package is damaged")
+                                       : error);
         // A package that fails verification is not resumed again: the next
         // attempt starts over. Other kinds' downloads stay as they are.
         discardPartial();

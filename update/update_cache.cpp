@@ -17,6 +17,9 @@
 
 #include <cerrno>
 
+// The name this part's log lines carry.
+constexpr char kLogSource[] = "pspecific_wnd";
+
 std::atomic<bool> g_updatePending{false};
 std::atomic<bool> g_updaterNeedsElevation{false};
 
@@ -85,14 +88,16 @@ void launchUpdater()
                                       + QStringLiteral("/ready/") + updaterName()
                                 : exeDir() + updaterName());
     const QString workingDirectory = QDir::toNativeSeparators(exeDir());
-    LOG_INFO(QStringLiteral("Application Info: executing %1 %2")
-                 .arg(exeDir() + updaterName(), QStringLiteral("-update")));
+    LOG_INFO_AS(kLogSource, QStringLiteral("Application Info: executing %1 %2")
+                                .arg(exeDir() + updaterName(), QStringLiteral("-update")));
     if (!platform::shell().startProgram(program, {QStringLiteral("-update")},
                                         g_updaterNeedsElevation, workingDirectory)) {
-        LOG_INFO(QStringLiteral(
-                     "Application Error: failed to execute %1, working directory: '%2', result: %3")
-                     .arg(program, workingDirectory)
-                     .arg(errno));
+        LOG_INFO_AS(
+            kLogSource,
+            QStringLiteral(
+                "Application Error: failed to execute %1, working directory: '%2', result: %3")
+                .arg(program, workingDirectory)
+                .arg(errno));
         deleteFolderSilently(updateCacheFolder(QStringLiteral("client"))
                              + QStringLiteral("/ready"));
     }

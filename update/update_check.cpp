@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QStackedWidget>
 
+// The name this part's log lines carry.
+constexpr char kLogSource[] = "updatesystem";
+
 QString webServiceBase()
 {
     const QString configured = QString::fromLocal8Bit(qgetenv("TESK_UPDATE_SERVICE"));
@@ -33,8 +36,10 @@ void UpdateCheck::checkForUpdate(const QString& deviceId, const QString& firmwar
     interactive = isInteractive;
     if (!updatesConfigured()) {
         // Nothing could be verified, so nothing is asked for or offered.
-        LOG_WARNING(QStringLiteral(
-            "update check: updates are not configured in this build (no update key)"));
+        LOG_WARNING_AS(
+            kLogSource,
+            QStringLiteral(
+                "update check: updates are not configured in this build (no update key)"));
         return;
     }
     HttpRequestParams params(webServiceBase() + QStringLiteral("/api/system/upgrade"),
@@ -90,20 +95,20 @@ void UpdateCheck::handle_doCheckUpdate(HttpRequestWorker* worker)
                     connect(dialog, &updateDlg::pagePackageInstalled, this,
                             &UpdateCheck::pagePackageInstalled);
                     dialog->setPackages(ret, deployment.split(QLatin1Char(',')));
-                    LOG_INFO(result);
                     runDialog(dialog);
+                    LOG_INFO_AS(kLogSource, result);  // once the dialog is done, as last step
                     return;
                 }
             } else if (code == 1 && interactive) {
                 auto* dialog = new updateDlg;
                 dialog->showPage(2);
-                LOG_INFO(result);
                 runDialog(dialog);
+                LOG_INFO_AS(kLogSource, result);
                 return;
             }
         }
     }
-    LOG_INFO(result);
+    LOG_INFO_AS(kLogSource, result);
 }
 
 void UpdateCheck::on_needupdate()

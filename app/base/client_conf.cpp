@@ -20,7 +20,9 @@ struct StringWriter : pugi::xml_writer
 
 bool parse(pugi::xml_document& doc, const QByteArray& bytes)
 {
-    return doc.load_buffer(bytes.constData(), size_t(bytes.size()));
+    // UTF-8 whatever the declaration says: the file is written as UTF-8.
+    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
+                           pugi::encoding_utf8);
 }
 
 QString toLf(QString text)

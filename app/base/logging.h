@@ -27,6 +27,15 @@ void write(Level level, const char* file, int line, const QString& text);
         if (logging::enabled(level))                                                               \
             logging::write(level, __FILE__, __LINE__, text);                                       \
     } while (0)
+// The same, naming `source` instead of the file: the parts that the log
+// names by their own name ("cefapplication", "updatesystem", ...).
+#define TESK_LOG_AS(level, source, text)                                                           \
+    do {                                                                                           \
+        if (logging::enabled(level))                                                               \
+            logging::write(level, source, __LINE__, text);                                         \
+    } while (0)
+#define LOG_INFO_AS(source, text) TESK_LOG_AS(logging::Level::Info, source, text)
+#define LOG_WARNING_AS(source, text) TESK_LOG_AS(logging::Level::Warning, source, text)
 #define LOG_INFO(text) TESK_LOG(logging::Level::Info, text)
 #define LOG_DEBUG(text) TESK_LOG(logging::Level::Debug, text)
 #define LOG_WARNING(text) TESK_LOG(logging::Level::Warning, text)

@@ -23,9 +23,14 @@ bool DesktopMouseSettings::setPointerSpeed(int speed)
 
 bool DesktopMouseSettings::setWheelScrollLines(int lines)
 {
-    if (!qApp || lines < 1)
+    // -1: a page at a time, which Qt gives for any step larger than a page
+    // (its scroll bars cap a step at the page). 0 (no scrolling) has no Qt
+    // value (Qt reads 0 as "the platform's default"): accepted, and the
+    // application keeps what it has.
+    if (!qApp || lines < -1)
         return false;
-    QApplication::setWheelScrollLines(lines);
+    if (lines != 0)
+        QApplication::setWheelScrollLines(lines == -1 ? kPageAtATime : lines);
     return true;
 }
 

@@ -8,6 +8,8 @@
 class DesktopMouseSettings : public MouseSettings
 {
 public:
+    // The wheel lines that mean "a page at a time".
+    static constexpr int kPageAtATime = 10000;
     bool setPointerSpeed(int speed) override;
     bool setWheelScrollLines(int lines) override;
     bool setDoubleClickTime(int milliseconds) override;

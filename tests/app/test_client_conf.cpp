@@ -80,6 +80,19 @@ private slots:
             QCOMPARE(conf.values.value(QStringLiteral("IpAddress")), kHost.ipv4Address);
     }
 
+    // The file is UTF-8 whatever its declaration says: "é" stays "é" (read
+    // as ISO-8859-1 it would become "Ã©"), in reading and in an edit.
+    void utf8WhateverTheDeclaration()
+    {
+        QVERIFY(writeBytes(path(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                   "<root><client language=\"\xC3\xA9\"/></root>"));
+        const ClientConfData conf = readClientConf(path(), kHost);
+        QCOMPARE(conf.values.value(QStringLiteral("language")), QString::fromUtf8("\xC3\xA9"));
+        const QString edited =
+            editConfAttribute(conf.text, QStringLiteral("language"), QString::fromUtf8("\xC3\xA8"));
+        QVERIFY(edited.contains(QString::fromUtf8("language=\"\xC3\xA8\"")));
+    }
+
     // Setting one key rewrites the whole document in the serialised form:
     // declaration line, tabs, CR LF, no byte-order mark, comments and the old
     // declaration gone, other elements kept in order.

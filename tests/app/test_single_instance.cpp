@@ -120,6 +120,8 @@ private slots:
         QCOMPARE(findProcessWindow(first.pid()).title, QStringLiteral("tesk"));
         QCOMPARE(first.process().state(), QProcess::Running);
         QCOMPARE(logLineCount(folder, kShown), 1);
+        // The line names its part as the log's readers know it.
+        QCOMPARE(logLineCount(folder, QStringLiteral(":INFO:cefapplication(")), 1);
     }
 
     // Only the exact argument "-autostart" starts hidden.

@@ -547,6 +547,15 @@ private slots:
         QFile::remove(file("huge.xml"));
     }
 
+    // A profile is UTF-8 whatever its declaration says.
+    void utf8WhateverTheDeclaration()
+    {
+        QVERIFY(writeBytes(file("latin.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                              "<profile><mode name=\"\xC3\xA9\"/></profile>"));
+        QCOMPARE(query("//mode", QStringLiteral("xml/latin.xml")),
+                 QString::fromUtf8("<mode name=\"\xC3\xA9\" />\n"));
+    }
+
     void xmlNames_data()
     {
         QTest::addColumn<QString>("name");

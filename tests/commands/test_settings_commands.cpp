@@ -227,8 +227,18 @@ private slots:
         QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 7}}).text,
                  QStringLiteral("modifyMouseScrollLines success"));
         QCOMPARE(QApplication::wheelScrollLines(), 7);
+        // 0 lines (no scrolling) is accepted; Qt has no such value, so the
+        // application keeps its own. -1: a page at a time (Qt's scroll bars
+        // cap a step larger than a page to the page).
         QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 0}}).text,
+                 QStringLiteral("modifyMouseScrollLines success"));
+        QCOMPARE(QApplication::wheelScrollLines(), 7);
+        QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", -1}}).text,
+                 QStringLiteral("modifyMouseScrollLines success"));
+        QVERIFY(QApplication::wheelScrollLines() >= 10000);
+        QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", -2}}).text,
                  QStringLiteral("modifyMouseScrollLines failed"));
+        run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 3}});
     }
 
     void fileDialogs()

@@ -147,6 +147,22 @@ private slots:
         QCOMPARE(second.value("device").toString(), QStringLiteral("m2"));
     }
 
+    // The configuration is UTF-8 whatever its declaration says: declared
+    // ISO-8859-1, the product entry (named in Chinese) is still found.
+    void configurationDeclaredLatin1()
+    {
+        QString text = QString::fromUtf8(kConfText);
+        text.replace(QStringLiteral("<?xml version=\"1.0\"?>"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+        f.program.setConfigurationText(text);
+        const QJsonArray list =
+            QJsonDocument::fromJson(command("getDevicesList", QString()).text.toUtf8()).array();
+        f.program.setConfigurationText(QString::fromUtf8(kConfText));
+        QCOMPARE(list.at(1).toObject().value("productName").toString(), QStringLiteral("Tesk M2"));
+        QCOMPARE(list.at(1).toObject().value("productCN").toString(),
+                 QString::fromUtf8("\xe9\xbc\xa0\xe6\xa0\x87"));
+    }
+
     void onlyTheFirstListedDeviceReportsData()
     {
         command("getDevicesList", QString());  // arms the first device's reports
@@ -224,8 +240,9 @@ private slots:
                  QStringLiteral("ok 02"));
     }
 
-    // Sizes beyond the 2,048-byte buffer, negative sizes and data shorter
-    // than the size are refused before the device is touched.
+    // Sizes beyond the 2,048-byte buffer, negative sizes of writes and data
+    // shorter than the size are refused before the device is touched; a read
+    // of 0 bytes or fewer reads nothing ("", and an empty area is empty).
     void badSizesAreRefused()
     {
         const QString before = sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0x1000 8"));
@@ -234,7 +251,11 @@ private slots:
                 {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":2049,"PARAMADDRESS":"0")",
                  false, "readByAddr bad size!"},
                 {R"("funcname":"readDevicesProp","HardwareID":"$ID","DevicePath":"","PARAMSIZE":-1,"PARAMID":1)",
-                 false, "readDevicesProp bad size!"},
+                 true, ""},
+                {R"("funcname":"readByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":0,"PARAMADDRESS":"0")",
+                 true, ""},
+                {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":-5,"PARAMADDRESS":"0")",
+                 true, "true"},
                 {R"("funcname":"isPropEmpty","HardwareID":"$ID","DevicePath":"","PARAMSIZE":4096,"PARAMADDRESS":"0")",
                  false, "isPropEmpty bad size!"},
                 {R"("funcname":"writeByAddr","HardwareID":"$ID","DevicePath":"","PARAMSIZE":3,"PARAMADDRESS":"1000","PARAMDATA":"9,9")",

@@ -485,6 +485,22 @@ private slots:
         QCOMPARE(emitted, found);
     }
 
+    // The check's line names "updatesystem" and carries the answer; it is
+    // written once the check is over.
+    void checkLogsTheAnswer()
+    {
+        m_service.upgradeAnswer = "{\"code\":1,\"note\":\"logged\"}";
+        g_application->runUpdateCheck(false);
+        QByteArray log;
+        QVERIFY(waitUntil([&] {
+            log = readBytes(QStringLiteral("web.log"));
+            return log.contains("{\"code\":1,\"note\":\"logged\"}");
+        }));
+        const int answer = log.indexOf("{\"code\":1,\"note\":\"logged\"}");
+        const int lineStart = log.lastIndexOf('\n', answer) + 1;
+        QVERIFY(log.mid(lineStart, answer - lineStart).contains(":INFO:updatesystem("));
+    }
+
     // A build without an update key asks the service nothing and offers
     // nothing, quietly or asked for.
     void noKeyNoCheck()

@@ -150,7 +150,7 @@ private slots:
                                                  packagePayload(QStringLiteral("2"), {}), key)
                                   << QStringLiteral("Update Error: update is empty!");
         // A leading "/" is the dropped first component, so "/etc/x" stays inside as etc/x.
-        for (const char* name : {"pkg/../../escaped", "pkg//abs", "pkg/./a", "single"}) {
+        for (const char* name : {"pkg/../../escaped", "pkg/a/../../b", "pkg/", "pkg//", "single"}) {
             QTest::newRow(name)
                 << buildPackage(QStringLiteral("client"), QStringLiteral("2"),
                                 {{"pkg/ok", "fine"}, {QString::fromLatin1(name), "evil"}}, key)
@@ -196,6 +196,19 @@ private slots:
                 << QStringLiteral("Update Error: payload length 4294967295 is out of range");
         }
     }
+    // Doubled separators and "." parts name the same folder.
+    void emptyAndDotPartsAreSkipped()
+    {
+        bool ok = false;
+        const QString error =
+            unpack(buildPackage(QStringLiteral("client"), QStringLiteral("2"),
+                                {{"pkg//b", "bee"}, {"pkg/./c", "sea"}}, testKey()),
+                   nullptr, &ok);
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(readBytes(kindFolder() + QStringLiteral("/ready/b")), QByteArray("bee"));
+        QCOMPARE(readBytes(kindFolder() + QStringLiteral("/ready/c")), QByteArray("sea"));
+    }
+
     // Properties that ask for a 4 GiB dictionary: the decoder takes no more
     // than the payload needs and the package unpacks.
     void hugeDictionaryIsNotAllocated()
@@ -271,6 +284,12 @@ private slots:
                                   << "";
         QTest::newRow("dot dot") << "pkg/../a"
                                  << "";
+        QTest::newRow("doubled separator") << "pkg//b"
+                                           << "b";
+        QTest::newRow("dot part") << "pkg/./c"
+                                  << "c";
+        QTest::newRow("only separators") << "pkg//"
+                                         << "";
         QTest::newRow("absolute") << "/abs/a"
                                   << "abs/a";
         QTest::newRow("nul") << QStringLiteral("pkg/a") + QChar(0) + QStringLiteral("b") << "";

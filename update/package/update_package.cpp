@@ -194,10 +194,18 @@ QString packageRelativePath(const QString& name)
     if (parts.size() < 2)
         return QString();
     parts.removeFirst();
-    for (const QString& part : parts)
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return QString();  // absolute, doubled separators or a way out of the folder
-    const QString relative = parts.join(QLatin1Char('/'));
+    // Empty and "." parts name the same folder ("pkg//b" and "pkg/./b" are
+    // temp/b); ".." would leave it and is refused.
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".."))
+            return QString();
+        if (!part.isEmpty() && part != QLatin1String("."))
+            kept << part;
+    }
+    if (kept.isEmpty())
+        return QString();  // no file name at all
+    const QString relative = kept.join(QLatin1Char('/'));
     // The file system gets the encoded bytes, not the text: a name that does
     // not encode cleanly (a lone surrogate becomes "?" or vanishes) could
     // turn into ".." there. Check what is actually opened.

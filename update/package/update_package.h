@@ -49,5 +49,6 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
                        const QByteArray& publicKey = packagePublicKey());
 
 // A payload name as a path below the temp folder: the first component
-// dropped, and refused (empty result) when it would leave the folder.
+// dropped, empty and "." parts skipped, and refused (empty result) when it
+// would leave the folder or names no file.
 QString packageRelativePath(const QString& name);
