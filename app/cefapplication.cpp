@@ -17,16 +17,17 @@
 #include "update/update_check.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
+
+#include <cstdio>
 
 // The name this part's log lines carry.
 constexpr char kLogSource[] = "cefapplication";
 
-const char kInstanceName[] = "Global\\{3c5e0b7d-9a41-4f2e-b6d8-1e7a90c4d253}";
-
 cefApplication::cefApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-    , instanceName(QString::fromLatin1(kInstanceName))
+    , instanceName(instanceChannelPath())
 {
     // An update the Updater did not finish is finished or undone before
     // anything reads the folder. Undone, the files are the old client's,
@@ -131,27 +132,55 @@ void cefApplication::socketConnected()
     probeSocket.write(QByteArrayLiteral("CMD:show;"));
 }
 
-void cefApplication::socketError(QLocalSocket::LocalSocketError e)
+void cefApplication::socketError(QLocalSocket::LocalSocketError)
 {
     if (connected) {
         quitOnce();
         return;
     }
     probeSocket.close();
-    if (server.listen(instanceName)) {
-        becomeRunningCopy();
+    claimInstanceChannel();
+}
+
+void cefApplication::claimInstanceChannel()
+{
+    // Two copies starting at the same moment must not both win: the claim is
+    // made under a lock file, and whether a copy answers is asked again there.
+    QLockFile lock(instanceName + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000))
+        return failToStart(QStringLiteral("cannot lock %1.lock").arg(instanceName));
+    QLocalSocket check;
+    check.connectToServer(instanceName);
+    if (check.waitForConnected(2000)) {
+        // A copy has just started listening: hand over to it.
+        check.abort();
+        lock.unlock();
+        probeSocket.connectToServer(instanceName, QIODevice::ReadWrite);
         return;
     }
-    // A copy that crashed leaves its socket file behind: nobody answers on it,
-    // so it can go, once.
-    if (e == QLocalSocket::ConnectionRefusedError || e == QLocalSocket::ServerNotFoundError) {
+    // A copy that crashed leaves its socket file behind: only when nobody
+    // answers on it (refused) may it go.
+    if (check.error() == QLocalSocket::ConnectionRefusedError)
         QLocalServer::removeServer(instanceName);
-        if (server.listen(instanceName)) {
-            becomeRunningCopy();
-            return;
-        }
-    }
-    quitOnce();
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server.listen(instanceName))
+        return failToStart(server.errorString());
+    lock.unlock();
+    becomeRunningCopy();
+}
+
+void cefApplication::failToStart(const QString& reason)
+{
+    // Never an invisible process: say why, and end.
+    const QString line =
+        QStringLiteral("tesk: cannot start: the single-instance channel %1 failed: %2")
+            .arg(instanceName, reason);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    LOG_WARNING_AS(kLogSource, line);
+    g_quitRequested = true;
+    // Queued: the event loop may not run yet, and must end as soon as it does.
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 void cefApplication::socketDisconnected()

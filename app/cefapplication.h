@@ -53,6 +53,9 @@ public slots:
     void on_closeApp();
 
 private:
+    // No copy answered: becomes the running copy, or fails to start.
+    void claimInstanceChannel();
+    void failToStart(const QString& reason);
     void becomeRunningCopy();
     void createMainWindow();
 
@@ -69,5 +72,4 @@ private:
     bool m_restartNeeded = false;
 };
 
-// The local-socket name shared by every copy of the program.
-extern const char kInstanceName[];
+

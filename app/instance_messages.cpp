@@ -1,5 +1,7 @@
 #include "app/instance_messages.h"
 
+#include <QStandardPaths>
+
 #include <QRegularExpression>
 
 InstanceCommandScan scanInstanceCommands(const QByteArray& buffer)
@@ -36,4 +38,11 @@ bool parseInstanceReply(const QString& reply, quint64* pid)
     const quint64 value = reply.mid(4, reply.size() - 5).toULongLong(&ok);
     *pid = ok ? value : 0;
     return true;
+}
+
+QString instanceChannelPath()
+{
+    // Qt makes the folder (mode 0700) when it is missing.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+           + QStringLiteral("/tesk-3c5e0b7d");
 }

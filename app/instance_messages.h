@@ -18,6 +18,12 @@ struct InstanceCommandScan
 // ";" is kept whole.
 InstanceCommandScan scanInstanceCommands(const QByteArray& buffer);
 
+// The single-instance channel of this user: a local socket in the user's
+// runtime folder ($XDG_RUNTIME_DIR, which only the user may enter; without
+// it a user-only folder below the temporary folder), so one user's start
+// never reaches another user's client.
+QString instanceChannelPath();
+
 // The running copy's answer to one command.
 QByteArray instanceReply(qint64 pid);
 

@@ -12,6 +12,9 @@ void quitOnce()
     if (g_quitRequested)
         return;
     g_quitRequested = true;
+    // Queued, so that a quit asked for before the event loop runs is not
+    // lost: it ends the loop as soon as it starts.
     if (g_application)
-        QCoreApplication::quit();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/client_process.h"
 #include "tests/support/x11_windows.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QtTest>
@@ -17,7 +18,7 @@ const QString kShown = QStringLiteral("mainwindow show!");
 
 QString socketPath(const ProgramFolder& folder)
 {
-    return folder.tempPath() + QLatin1Char('/') + QString::fromLatin1(kInstanceName);
+    return folder.runtimePath() + QStringLiteral("/tesk-3c5e0b7d");
 }
 
 // Starts a copy and waits until it runs as the single instance.
@@ -201,6 +202,80 @@ private slots:
         third.start();
         QVERIFY(third.waitForExit(15000));
         QCOMPARE(logLineCount(folder, kShown), 2);
+    }
+
+    // The channel is the user's own: in the runtime folder, user-only.
+    void channelIsPerUser()
+    {
+        ProgramFolder folder;
+        ClientProcess first(folder);
+        QVERIFY(startRunningCopy(first, folder));
+        const QFileInfo socket(socketPath(folder));
+        QVERIFY(socket.exists());
+        QCOMPARE(int(socket.permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                        | QFile::WriteOther | QFile::ExeOther)),
+                 0);
+    }
+
+    // A start that cannot make its channel ends at once and says why,
+    // instead of staying as an invisible process.
+    void startWithoutAChannelEndsAtOnce_data()
+    {
+        QTest::addColumn<bool>("longPath");
+        QTest::newRow("runtime folder path too long for a socket") << true;
+        QTest::newRow("a folder where the socket should be") << false;
+    }
+    void startWithoutAChannelEndsAtOnce()
+    {
+        QFETCH(bool, longPath);
+        ProgramFolder folder;
+        QProcessEnvironment env = folder.environment();
+        if (longPath) {
+            const QString deep =
+                folder.runtimePath() + QLatin1Char('/') + QString(100, QLatin1Char('r'));
+            QVERIFY(QDir().mkpath(deep));
+            QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), deep);
+        } else {
+            QVERIFY(QDir().mkpath(socketPath(folder)));
+        }
+        ClientProcess client(folder);
+        client.process().setProcessEnvironment(env);
+        client.process().setProcessChannelMode(QProcess::SeparateChannels);
+        QElapsedTimer clock;
+        clock.start();
+        client.start();
+        QVERIFY(client.waitForExit(15000));
+        QVERIFY(clock.elapsed() < 15000);
+        QCOMPARE(client.process().exitCode(), 1);
+        const QByteArray said = client.process().readAllStandardError();
+        QVERIFY2(said.contains("tesk: cannot start: the single-instance channel"),
+                 said.constData());
+        QCOMPARE(logLineCount(folder, QStringLiteral("cannot start: the single-instance channel")),
+                 1);
+    }
+
+    // Two copies started at the same moment: one runs, the other hands over
+    // to it (neither deletes the other's channel).
+    void twoStartedTogether()
+    {
+        ProgramFolder folder;
+        ClientProcess a(folder), b(folder);
+        a.start();
+        b.start();
+        QVERIFY(waitUntil(
+            [&] {
+                return (a.process().state() == QProcess::NotRunning)
+                       != (b.process().state() == QProcess::NotRunning);
+            },
+            30000));
+        QTest::qWait(2000);  // and it stays so
+        ClientProcess& ended = a.process().state() == QProcess::NotRunning ? a : b;
+        ClientProcess& running = &ended == &a ? b : a;
+        QCOMPARE(running.process().state(), QProcess::Running);
+        QCOMPARE(ended.process().exitCode(), 0);
+        QVERIFY(waitUntil([&] { return logLineCount(folder, kShown) == 1; }));
     }
 };
 

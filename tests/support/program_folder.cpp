@@ -39,13 +39,19 @@ bool copyFolder(const QString& from, const QString& to)
 ProgramFolder::ProgramFolder()
 {
     m_valid =
-        m_root.isValid() && copyFolder(stagedProgramFolder(), path()) && QDir().mkpath(tempPath());
+        m_root.isValid() && copyFolder(stagedProgramFolder(), path()) && QDir().mkpath(tempPath())
+        && QDir().mkpath(runtimePath())
+        && QFile::setPermissions(runtimePath(),
+                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QProcessEnvironment ProgramFolder::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), tempPath());
+    // The single-instance channel is per user, in the runtime folder: each
+    // copy gets its own, as if each were another user.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimePath());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("HOME"), m_root.path() + QStringLiteral("/home"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));

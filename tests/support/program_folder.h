@@ -15,6 +15,7 @@ public:
     // single-instance socket and the engine cache live there).
     QString path() const { return m_root.path() + QStringLiteral("/program"); }
     QString tempPath() const { return m_root.path() + QStringLiteral("/tmp"); }
+    QString runtimePath() const { return tempPath() + QStringLiteral("/runtime"); }
     QString file(const QString& relative) const { return path() + QLatin1Char('/') + relative; }
     QString executable() const { return file(QStringLiteral("tesk")); }
     // The environment a copy of the program runs in.
