@@ -5,6 +5,7 @@
 #include "app/base/client_configuration.h"
 #include "app/base/program_paths.h"
 #include "app/shell/global_shortcut.h"
+#include "app/shell/system_tray.h"
 #include "automation/hook_handler.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
@@ -79,6 +80,8 @@ void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callbac
     if (key == QLatin1String("showConf") && window.confShortcut())
         window.confShortcutBound =
             window.confShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+    if (key == QLatin1String("language") && window.tray())
+        window.tray()->setLanguage(value);  // the menu speaks the new language at once
     if (key == QLatin1String("testTool") && window.testShortcut())
         window.testShortcutBound =
             window.testShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));

@@ -20,6 +20,8 @@
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QThread>
 
 const char kProductModelName[] = "tesk";
@@ -126,6 +128,14 @@ void tesk::setupTray()
     // Without a tray on the desktop the icon stays invisible; the window is
     // still reached through a second start of the program.
     m_tray = new SystemTray(this);
+    // The menu's texts follow the language when the tray appears and every
+    // time the menu opens: D-Bus trays (KDE, GNOME's AppIndicator) never
+    // report a context click, they just show the menu.
+    m_tray->setLanguage(clientConfiguration().value(QStringLiteral("language")));
+    if (QMenu* menu = m_tray->contextMenu())
+        connect(menu, &QMenu::aboutToShow, m_tray, [this] {
+            m_tray->setLanguage(clientConfiguration().value(QStringLiteral("language")));
+        });
     m_tray->show();
     connect(m_tray, &QSystemTrayIcon::activated, this, &tesk::onSystemtrayActive,
             Qt::UniqueConnection);
@@ -165,13 +175,25 @@ void tesk::loadLocalPage(const QString& relativePath)
 {
     // Only pages of the program folder: the page cannot point the view at
     // the user's other files.
-    const QString path = programFolder() + relativePath;
+    // A query or a fragment ("/view/index.html#macros") belongs to the
+    // address, not to the file name.
+    const int tail = relativePath.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    const QString path = programFolder() + relativePath.left(tail);
     if (!isInsideProgramFolder(path)) {
         LOG_WARNING(QStringLiteral("loadurl outside the program folder refused: ") + relativePath);
         return;
     }
+    QUrl url = QUrl::fromLocalFile(path);
+    if (tail >= 0) {
+        const QString rest = relativePath.mid(tail);
+        const int hash = rest.indexOf(QLatin1Char('#'));
+        if (rest.startsWith(QLatin1Char('?')))
+            url.setQuery(rest.mid(1, hash < 0 ? -1 : hash - 1));
+        if (hash >= 0)
+            url.setFragment(rest.mid(hash + 1));
+    }
     if (BrowserPage* browser = currentBrowser())
-        browser->load(QUrl::fromLocalFile(path));
+        browser->load(url);
 }
 
 void tesk::dispatchCommand(QString funcname, QVariantMap params, CallbackPtr callback)

@@ -356,6 +356,17 @@ private slots:
         js(QStringLiteral("q(JSON.stringify({funcname: 'loadurl', url: '/view/sub.html'}))"));
         QVERIFY(f.driver.waitForLoad());
         QVERIFY(f.page()->url().path().endsWith(QStringLiteral("/view/sub.html")));
+
+        // A query and a fragment stay what they are, not part of the name.
+        QVERIFY(reloadPageAt(mainPageUrl()));
+        f.driver.expectLoad();
+        js(QStringLiteral(
+            "q(JSON.stringify({funcname: 'loadurl', url: '/view/index.html?x=1#part'}))"));
+        QVERIFY(f.driver.waitForLoad());
+        QVERIFY(f.page()->url().path().endsWith(QStringLiteral("/view/index.html")));
+        QCOMPARE(f.page()->url().query(), QStringLiteral("x=1"));
+        QCOMPARE(f.page()->url().fragment(), QStringLiteral("part"));
+        QCOMPARE(js(QStringLiteral("location.hash")).toString(), QStringLiteral("#part"));
         QVERIFY(reloadPageAt(mainPageUrl()));
     }
 

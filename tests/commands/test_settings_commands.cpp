@@ -177,14 +177,22 @@ private slots:
         tray.setLanguage(QString());  // empty: unchanged
         QCOMPARE(tray.openAction()->text(), QStringLiteral("Open"));
 
-        // Through the window: the language set by the page shows when the menu opens.
+        // Through the window: the configured language from the start, a
+        // language set by the page at once, and the configuration's language
+        // whenever the menu opens (D-Bus trays never report a context click).
         QCOMPARE(setConf(QStringLiteral("language"), QStringLiteral("zh-HK")).text,
                  QStringLiteral("modify conf sucess"));
         m_window->setupTray();
-        QCOMPARE(m_window->tray()->openAction()->text(), QStringLiteral("Open"));
-        m_window->onSystemtrayActive(QSystemTrayIcon::Context);
         QCOMPARE(m_window->tray()->openAction()->text(), QString::fromUtf8("打開"));
         QCOMPARE(m_window->tray()->exitAction()->text(), QString::fromUtf8("關閉"));
+        setConf(QStringLiteral("language"), QStringLiteral("en"));
+        QCOMPARE(m_window->tray()->openAction()->text(), QStringLiteral("Open"));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("language"), QStringLiteral("ja")));
+        emit m_window->tray()->contextMenu()->aboutToShow();
+        QCOMPARE(m_window->tray()->openAction()->text(), QString::fromUtf8("オープン"));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("language"), QStringLiteral("zh")));
+        m_window->onSystemtrayActive(QSystemTrayIcon::Context);
+        QCOMPARE(m_window->tray()->openAction()->text(), QString::fromUtf8("打开"));
         setConf(QStringLiteral("language"), QStringLiteral("en"));
 
         m_window->hide();
