@@ -151,10 +151,18 @@ void Simulator::setEventCallback(HxDeviceEventCallback cb)
 
 int Simulator::armDataCallback(const std::string& hardwareId, HxDeviceDataCallback cb)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (!pluggedMouse(hardwareId))
-        return kNoSuchDevice;
-    m_dataCallbacks[hardwareId] = cb;
+    bool reportNow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!pluggedMouse(hardwareId))
+            return kNoSuchDevice;
+        m_dataCallbacks[hardwareId] = cb;
+        reportNow = m_reportOnArm;
+    }
+    if (reportNow && cb) {
+        const uint8_t report[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+        raiseData(cb, report);
+    }
     return kOk;
 }
 
@@ -370,6 +378,11 @@ std::string Simulator::control(const std::string& line)
                 return "ok " + std::to_string(m.notifyCount) + " "
                        + std::to_string(m.lastNotifyType) + " " + std::to_string(m.lastNotifyData);
         return "error no such device";
+    }
+    if (command == "report-on-arm" && args.size() == 1) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_reportOnArm = args[0] == "1";
+        return "ok";
     }
     if (command == "reports" && args.size() == 1) {
         long ms = 0;

@@ -56,6 +56,9 @@ private:
     std::map<std::string, HxDeviceDataCallback> m_dataCallbacks;
     std::atomic<HxDeviceEventCallback> m_eventCallback{nullptr};
     int m_reportIntervalMs = 0;
+    // Arming a mouse's data reports delivers one at once, on the caller's
+    // thread, as some real libraries do ("report-on-arm 1").
+    bool m_reportOnArm = false;
     unsigned m_random = 1;
     uint8_t m_reportCounter = 0;
 

@@ -133,7 +133,12 @@ bool installHtmlPackage(const QString& version)
     while (!queue.isEmpty()) {
         const QString folder = queue.dequeue();
         QDir dir(folder);
-        if (!dir.exists()) {
+        // A folder that cannot be listed is not an empty one: the install
+        // would report success with part of the page missing.
+        if (!dir.exists() || !dir.isReadable() || !QFileInfo(folder).isExecutable()) {
+            LOG_WARNING_AS(kLogSource,
+                           QStringLiteral("Update Error: cannot read the new page's folder ")
+                               + folder);
             cleanUpHtmlInstall(sourceRoot);
             return false;
         }

@@ -6,6 +6,7 @@
 #include "device/device_blocks.h"
 #include "device/device_table.h"
 #include "device/devices_handler.h"
+#include "tests/support/recording_page_events.h"
 #include "tests/support/sim_control.h"
 
 #include <QTemporaryDir>
@@ -131,6 +132,27 @@ private slots:
         QCOMPARE(simControl(folder("main"), QStringLiteral("unplug HW3")), QStringLiteral("ok"));
         QCOMPARE(simControl(folder("main"), QStringLiteral("event 1 3")), QStringLiteral("ok"));
         setDeviceListRefresh(nullptr);
+    }
+
+    // A library that delivers a data report on its own thread while the
+    // refresh of a notification arms it: the callbacks must not wait on a
+    // lock their own thread holds. The notification is the 16th, which
+    // reaches the program.
+    void reportWhileArmingDoesNotWaitOnItself()
+    {
+        devices_handler handler(nullptr, folder("main") + QStringLiteral("/libhx.so"));
+        DeviceTable table;
+        RecordingPageEvents events;
+        setDeviceListRefresh([&] { table.refresh(handler); });
+        QCOMPARE(simControl(folder("main"), QStringLiteral("report-on-arm 1")),
+                 QStringLiteral("ok"));
+        QCOMPARE(simControl(folder("main"), QStringLiteral("event 1")), QStringLiteral("ok"));
+        QCOMPARE(simControl(folder("main"), QStringLiteral("report-on-arm 0")),
+                 QStringLiteral("ok"));
+        setDeviceListRefresh(nullptr);
+        QVERIFY2(events.events().contains(QStringLiteral("onDeviceData:0100000000000000")),
+                 qPrintable(events.events().join(QLatin1Char(' '))));
+        QVERIFY(events.events().contains(QStringLiteral("devicesChanged:1")));
     }
 
     // The library thread rebuilds the table as fast as it can while this

@@ -565,6 +565,23 @@ private slots:
             QVERIFY2(!r.contains(QLatin1String("client.upd")), qPrintable(r));
     }
 
+    // A folder of the new page that cannot be read fails the install: it
+    // must not count as empty and leave a page with parts missing.
+    void unreadablePageFolderFailsTheInstall()
+    {
+        QVERIFY(writeBytes(cacheFile(QStringLiteral("html/ready/index.html")), "<p>6</p>"));
+        QVERIFY(writeBytes(cacheFile(QStringLiteral("html/ready/js/app.js")), "6;"));
+        QFile::setPermissions(cacheFile(QStringLiteral("html/ready/js")), QFile::Permissions());
+        if (QDir(cacheFile(QStringLiteral("html/ready/js"))).isReadable()) {
+            QFile::setPermissions(cacheFile(QStringLiteral("html/ready/js")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("every folder is readable for this user (running as root)");
+        }
+        const QByteArray page = readBytes(baseDir() + QStringLiteral("view/index.html"));
+        QVERIFY(!installHtmlPackage(QStringLiteral("6.0")));
+        QCOMPARE(readBytes(baseDir() + QStringLiteral("view/index.html")), page);
+    }
+
     // Both kinds at once, the HTML one first: the dialog closes, the client
     // download goes on, and when it is ready the update is pending, the
     // updater is in place and the ready client's version is recorded for
