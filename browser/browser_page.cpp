@@ -6,6 +6,7 @@
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QWebEngineHistory>
@@ -64,6 +65,15 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
                 if (g_clientHandler)
                     g_clientHandler->OnRenderProcessTerminated(this);
             });
+}
+
+int BrowserPage::noteRendererEnded()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_rendererEnds.append(now);
+    while (!m_rendererEnds.isEmpty() && m_rendererEnds.first() < now - 60000)
+        m_rendererEnds.removeFirst();
+    return m_rendererEnds.size();
 }
 
 BrowserPage::~BrowserPage()

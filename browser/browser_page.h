@@ -23,6 +23,9 @@ public:
     bool isTrusted() const;
     // Loads an HTML text that shows as `url` (the load-error page).
     void loadErrorPage(const QString& html, const QUrl& url);
+    // Records that the renderer ended; returns how many times it did in the
+    // last minute, this time included.
+    int noteRendererEnded();
 
 signals:
     void consoleMessage(int level, const QString& message, int line, const QString& source);
@@ -45,4 +48,5 @@ private:
     int m_navigations = 0;     // main-frame navigations asked for so far
     int m_loadNavigation = 0;  // the navigation the running load belongs to
     bool m_showingErrorPage = false;
+    QList<qint64> m_rendererEnds;  // when the renderer ended (ms since the epoch)
 };

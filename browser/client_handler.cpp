@@ -231,12 +231,26 @@ void ClientHandler::OnRenderProcessTerminated(BrowserPage* browser)
 {
     if (m_router)
         m_router->CancelPending(browser);
-    const QString current = browser->url().toString(QUrl::FullyEncoded).toLower();
     const QString start = QString::fromUtf8(startUrl);
-    if (start != QLatin1String("chrome://crash") && !current.isEmpty()
-        && !current.startsWith(start)) {
-        browser->load(QUrl(start));
-    }
+    if (start == QLatin1String("chrome://crash") || browser->url().isEmpty())
+        return;
+    // The crashed page is dead whatever it was, the start page too: it is
+    // loaded again. A page that keeps crashing must not loop for ever: after
+    // three reloads within a minute the error page says what happened. Both
+    // wait until the engine has finished with the ended renderer: a load
+    // asked for from inside its notice is dropped, and a page set then
+    // stops the engine.
+    const bool again = browser->noteRendererEnded() > kMaxRendererReloadsPerMinute;
+    const QUrl url = QUrl::fromEncoded(startUrl);
+    QTimer::singleShot(0, browser, [browser, url, again] {
+        if (again)
+            browser->loadErrorPage(loadErrorHtml(url.toString(QUrl::FullyEncoded),
+                                                 QStringLiteral("the page stopped again and again"),
+                                                 kRendererEndedError),
+                                   url);
+        else
+            browser->load(url);
+    });
 }
 
 bool ClientHandler::OnQuotaRequest(qint64 newSize) const

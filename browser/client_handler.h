@@ -108,5 +108,10 @@ BrowserPage* currentBrowser();
 
 // The generated page shown when a page cannot load.
 QString loadErrorHtml(const QString& failedUrl, const QString& errorText, int errorCode);
+// Reloads of the start page after the renderer ended, within a minute,
+// before the error page is shown instead.
+constexpr int kMaxRendererReloadsPerMinute = 3;
+// The error number the load-error page shows for a renderer that kept ending.
+constexpr int kRendererEndedError = -1;
 // The largest storage a page may ask for: 20 MiB.
 constexpr qint64 kMaxQuotaBytes = 20971520;

@@ -11,11 +11,27 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/program_scope.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <memory>
+
+// A program folder whose path is all lower case, as it usually is on Linux
+// (the temporary folders' random names mix cases). Removed with the fixture.
+inline QString lowerCaseProgramFolder()
+{
+    static int made = 0;
+    return QDir::tempPath().toLower()
+           + QStringLiteral("/tesk-fixture-%1-%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(++made);
+}
 
 struct BrowserFixture
 {
-    ProgramScope program;
+    ~BrowserFixture() { QDir(program.path()).removeRecursively(); }
+
+    ProgramScope program{lowerCaseProgramFolder()};
     std::unique_ptr<BrowserScope> browser;
     std::unique_ptr<tesk> window;
     PageDriver driver;

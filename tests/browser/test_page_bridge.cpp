@@ -15,6 +15,7 @@
 
 #include "tests/support/webengine_test_main.h"
 
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -397,6 +398,27 @@ private slots:
         f.driver.expectLoad();
         f.page()->load(mainPageUrl());
         QVERIFY(f.driver.waitForLoad());
+    }
+
+    // The renderer ends (killed here): the start page comes back, even from
+    // an all lower-case program folder; a page that keeps ending shows the
+    // error page after three reloads within a minute instead of looping.
+    void rendererEndReloadsTheStartPage()
+    {
+        QCOMPARE(f.folder(), f.folder().toLower());  // the usual case on Linux
+        for (int end = 1; end <= 4; ++end) {
+            const qint64 pid = f.page()->renderProcessPid();
+            QVERIFY(pid > 0);
+            f.driver.expectLoad();
+            ::kill(pid_t(pid), SIGKILL);
+            QVERIFY2(f.driver.waitForLoad(), qPrintable(QStringLiteral("end %1").arg(end)));
+            if (end <= 3) {
+                QVERIFY(jsTrue(QStringLiteral("window.answers !== undefined")));
+                QCOMPARE(f.page()->url(), mainPageUrl());
+            }
+        }
+        QVERIFY(
+            jsTrue(QStringLiteral("document.body.innerText.indexOf('Failed to load URL') >= 0")));
     }
 };
 
