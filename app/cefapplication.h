@@ -71,5 +71,3 @@ private:
     bool autostart = false;
     bool m_restartNeeded = false;
 };
-
-

@@ -106,6 +106,7 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     if (isMainFrame) {
         ++m_navigations;
         m_requestedUrl = url;
+        m_navigationAccepted = true;
     }
     return true;
 }
@@ -132,6 +133,24 @@ void BrowserPage::onLoadStarted()
                                               history()->canGoForward());
 }
 
+bool BrowserPage::loadWasAborted(bool navigationAccepted) const
+{
+    // Nothing the page asked for was let through: a hand-off to another
+    // program ("spotify:"), a refused scheme, a download.
+    if (!navigationAccepted)
+        return true;
+    // A load that a newer navigation replaced.
+    if (m_loadNavigation != m_navigations)
+        return true;
+    // A local page that is there and readable did not fail: it was stopped
+    // (window.stop()) or turned into a download.
+    if (m_requestedUrl.isLocalFile()) {
+        const QFileInfo file(m_requestedUrl.toLocalFile());
+        return file.isFile() && file.isReadable();
+    }
+    return false;
+}
+
 void BrowserPage::onLoadFinished(bool ok)
 {
     if (g_clientHandler)
@@ -139,10 +158,10 @@ void BrowserPage::onLoadFinished(bool ok)
                                               history()->canGoForward());
     const bool errorPage = m_showingErrorPage;
     m_showingErrorPage = false;
+    const bool accepted = m_navigationAccepted;
+    m_navigationAccepted = false;
     if (ok || errorPage)
         return;
-    // A load that a newer navigation replaced was aborted, not failed.
-    const bool aborted = m_loadNavigation != m_navigations;
     if (g_clientHandler)
-        g_clientHandler->OnLoadError(this, aborted, m_requestedUrl);
+        g_clientHandler->OnLoadError(this, loadWasAborted(accepted), m_requestedUrl);
 }

@@ -39,6 +39,8 @@ protected:
 private:
     void onLoadStarted();
     void onLoadFinished(bool ok);
+    // The failed load was an abort (no error page), not a failure.
+    bool loadWasAborted(bool navigationAccepted) const;
 
     const int m_identifier;
     const bool m_popup;
@@ -48,5 +50,7 @@ private:
     int m_navigations = 0;     // main-frame navigations asked for so far
     int m_loadNavigation = 0;  // the navigation the running load belongs to
     bool m_showingErrorPage = false;
+    bool m_navigationAccepted =
+        false;                     // a main-frame navigation was let through since the last load
     QList<qint64> m_rendererEnds;  // when the renderer ended (ms since the epoch)
 };

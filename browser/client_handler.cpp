@@ -1,5 +1,7 @@
 #include "browser/client_handler.h"
 
+#include "app/base/logging.h"
+
 #include "browser/browser_page.h"
 #include "browser/command_line.h"
 #include "browser/message_router.h"
@@ -200,9 +202,15 @@ void ClientHandler::OnQuery(BrowserPage* browser, const QString& request, bool p
 
 bool ClientHandler::OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame)
 {
-    // Addresses of the music player go to the desktop, not to the page.
+    // Addresses of the music player go to the desktop, not to the page;
+    // any other scheme the engine does not load itself goes nowhere: a page
+    // must not start whatever program the desktop has for it.
     if (url.scheme() == QLatin1String("spotify")) {
         platform::shell().openWithDesktop(url.toString(QUrl::FullyEncoded));
+        return false;
+    }
+    if (!isStandardScheme(url.scheme())) {
+        LOG_WARNING(QStringLiteral("navigation to an unknown scheme refused: ") + url.scheme());
         return false;
     }
     if (isMainFrame && m_router)

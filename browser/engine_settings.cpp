@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
 
 #include "browser/client_handler.h"
+#include "browser/external_scheme_handler.h"
 
 namespace {
 EngineSettings g_settings;
@@ -36,6 +38,13 @@ void prepareEngineProcess(const EngineSettings& settings)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Qt WebEngine's widgets share one GL context with the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The scheme handed to the desktop is known to the engine before it
+    // starts (startEngine installs its handler).
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        QWebEngineUrlScheme::registerScheme(QWebEngineUrlScheme(kHandedOffScheme));
+    }
 }
 
 void startEngine()
@@ -49,6 +58,9 @@ void startEngine()
     profile->setPersistentCookiesPolicy(g_settings.persistSessionCookies
                                             ? QWebEngineProfile::ForcePersistentCookies
                                             : QWebEngineProfile::AllowPersistentCookies);
+    // "spotify:" is handed to the desktop; without a handler the engine
+    // treats it as a scheme of the system and the page's load fails.
+    profile->installUrlSchemeHandler(kHandedOffScheme, new ExternalSchemeHandler(profile));
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                      [](QWebEngineDownloadItem* download) {
                          if (g_clientHandler)

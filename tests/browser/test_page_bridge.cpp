@@ -6,7 +6,10 @@
 #include "browser_fixture.h"
 
 #include "browser/page_bridge.h"
+#include "platform/platform.h"
+#include "platform/shell.h"
 
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +29,32 @@ struct Received
     CallbackPtr callback;
 };
 }  // namespace
+
+// Records what the program hands to the desktop.
+class RecordingShell : public Shell
+{
+public:
+    QStringList opened;
+    bool startProgram(const QString&, const QStringList&, bool, const QString&) override
+    {
+        return true;
+    }
+    bool openWithDesktop(const QString& url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+// Records what Qt itself hands to the desktop (QDesktopServices::openUrl).
+class DesktopUrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
 
 class TestPageBridge : public QObject
 {
@@ -398,6 +427,62 @@ private slots:
         f.driver.expectLoad();
         f.page()->load(mainPageUrl());
         QVERIFY(f.driver.waitForLoad());
+    }
+
+    // Addresses the page leaves for: "spotify:" goes to the desktop, by
+    // script or by a click, and the page stays; any other unknown scheme goes
+    // nowhere (neither to the desktop nor to an error page); and an aborted
+    // load (the hand-off itself, window.stop()) is no failure.
+    void linksToOtherPrograms_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("handedOff");  // what reached the desktop
+        QTest::addColumn<bool>("failed");        // a real failure: the error page
+        QTest::newRow("spotify by script") << "location.href = 'spotify:track:1'"
+                                           << "spotify:track:1" << false;
+        QTest::newRow("spotify by a click")
+            << "var a = document.createElement('a'); a.href = 'spotify:track:2';"
+               " document.body.appendChild(a); a.click()"
+            << "spotify:track:2" << false;
+        QTest::newRow("steam by script") << "location.href = 'steam://run/1'"
+                                         << "" << false;
+        QTest::newRow("mailto by a click")
+            << "var a = document.createElement('a'); a.href = 'mailto:x@example.com';"
+               " document.body.appendChild(a); a.click()"
+            << "" << false;
+        QTest::newRow("window.stop") << "location.href = 'index.html?again'; window.stop()"
+                                     << "" << false;
+        QTest::newRow("missing file") << "location.href = 'nothing-here.html'"
+                                      << "" << true;
+    }
+    void linksToOtherPrograms()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, handedOff);
+        QFETCH(bool, failed);
+        auto* shell = new RecordingShell;
+        platform::setShell(shell);
+        DesktopUrlRecorder desktop;
+        for (const char* scheme : {"spotify", "steam", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
+        js(script);
+        QTest::qWait(1500);
+        for (const char* scheme : {"spotify", "steam", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QStringList reached = shell->opened + desktop.opened;
+        platform::setShell(nullptr);
+        QCOMPARE(reached.join(QLatin1Char(' ')), handedOff);
+        if (failed) {
+            QVERIFY(jsTrue(
+                QStringLiteral("document.body.innerText.indexOf('Failed to load URL') >= 0")));
+        } else {
+            // The application is still there, not an error page.
+            QVERIFY(jsTrue(QStringLiteral("window.answers !== undefined")));
+            QVERIFY(
+                js(QStringLiteral("document.body.innerText.indexOf('Failed to load URL')")).toInt()
+                < 0);
+        }
+        QVERIFY(reloadPageAt(mainPageUrl()));
     }
 
     // The renderer ends (killed here): the start page comes back, even from

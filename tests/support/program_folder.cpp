@@ -38,11 +38,10 @@ bool copyFolder(const QString& from, const QString& to)
 
 ProgramFolder::ProgramFolder()
 {
-    m_valid =
-        m_root.isValid() && copyFolder(stagedProgramFolder(), path()) && QDir().mkpath(tempPath())
-        && QDir().mkpath(runtimePath())
-        && QFile::setPermissions(runtimePath(),
-                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_valid = m_root.isValid() && copyFolder(stagedProgramFolder(), path())
+              && QDir().mkpath(tempPath()) && QDir().mkpath(runtimePath())
+              && QFile::setPermissions(runtimePath(),
+                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QProcessEnvironment ProgramFolder::environment() const

@@ -2,14 +2,15 @@
 // main() for tests that make real Qt WebEngine views in their own process:
 // the engine wants its settings in place before the application object.
 
+#include "browser/engine_settings.h"
+
 #include <QApplication>
 #include <QtTest>
 
 #define TESK_WEBENGINE_TEST_MAIN(TestObject)                                                       \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                               \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        prepareEngineProcess(programEngineSettings());                                             \
         QApplication app(argc, argv);                                                              \
         app.setQuitOnLastWindowClosed(false);                                                      \
         TestObject test;                                                                           \

@@ -1,0 +1,12 @@
+#include "browser/external_scheme_handler.h"
+
+#include "platform/platform.h"
+#include "platform/shell.h"
+
+#include <QWebEngineUrlRequestJob>
+
+void ExternalSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
+{
+    platform::shell().openWithDesktop(job->requestUrl().toString(QUrl::FullyEncoded));
+    job->fail(QWebEngineUrlRequestJob::RequestAborted);
+}
