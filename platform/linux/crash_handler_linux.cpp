@@ -11,8 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <initializer_list>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -26,6 +29,9 @@ namespace {
 const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 char g_dumpFolder[kCrashPathCapacity];
+// The folder fitted its buffer: without it no dump is written (never one
+// in the file system's root).
+bool g_haveDumpFolder = false;
 char g_reporter[kCrashPathCapacity];
 char g_dumpPath[kCrashPathCapacity + 64];
 std::atomic<bool> g_installed{false};
@@ -148,25 +154,67 @@ void startReporter()
     }
 }
 
+// The alternate signal stack of the calling thread, so that the crash handler
+// can run after this thread's stack overflowed. Freed when the thread ends.
+constexpr size_t kAlternateStackSize = 256 * 1024;
+pthread_key_t g_stackKey;
+pthread_once_t g_stackKeyOnce = PTHREAD_ONCE_INIT;
+
+void releaseAlternateStack(void* memory)
+{
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    ::munmap(memory, kAlternateStackSize);
+}
+
+void makeStackKey()
+{
+    ::pthread_key_create(&g_stackKey, releaseAlternateStack);
+}
+
+void giveThreadAnAlternateStack()
+{
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return;  // the thread has one
+    void* memory = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    stack_t ss{};
+    ss.ss_sp = memory;
+    ss.ss_size = kAlternateStackSize;
+    if (::sigaltstack(&ss, nullptr) != 0) {
+        ::munmap(memory, kAlternateStackSize);
+        return;
+    }
+    ::pthread_once(&g_stackKeyOnce, makeStackKey);
+    ::pthread_setspecific(g_stackKey, memory);
+}
+
 void onCrash(int signal, siginfo_t* info, void* context)
 {
     if (!g_handling.exchange(true)) {
-        char id[40];
-        makeGuid(id);
-        char* p = g_dumpPath;
-        for (const char* s :
-             {static_cast<const char*>(g_dumpFolder), "/", static_cast<const char*>(id), ".dmp"}) {
-            const size_t n = std::strlen(s);
-            std::memcpy(p, s, n);
-            p += n;
+        if (g_haveDumpFolder) {
+            char id[40];
+            makeGuid(id);
+            char* p = g_dumpPath;
+            for (const char* s : {static_cast<const char*>(g_dumpFolder), "/",
+                                  static_cast<const char*>(id), ".dmp"}) {
+                const size_t n = std::strlen(s);
+                std::memcpy(p, s, n);
+                p += n;
+            }
+            *p = 0;
+            const int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                crashdump::writeMinidump(fd, signal, info, static_cast<const ucontext_t*>(context));
+                ::close(fd);
+            }
         }
-        *p = 0;
-        const int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            crashdump::writeMinidump(fd, signal, info, static_cast<const ucontext_t*>(context));
-            ::close(fd);
-        }
-        // The reporter runs even when no dump could be written.
+        // The reporter runs even when no dump could be written (without a
+        // folder it gets an empty path).
         startReporter();
     }
     // Die of the original signal: default action, then the fault again
@@ -185,6 +233,25 @@ void onCrash(int signal, siginfo_t* info, void* context)
 
 }  // namespace
 
+// Every thread of the process (Qt's, the engine's, the device library's)
+// starts through here, so each gets its alternate signal stack once the
+// crash handler is installed. The program's own definition is found before
+// the C library's; the C library's does the work.
+struct ThreadStart
+{
+    void* (*start)(void*);
+    void* argument;
+};
+
+void* startWithAlternateStack(void* p)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(p);
+    std::free(p);
+    if (g_installed)
+        giveThreadAnAlternateStack();
+    return start.start(start.argument);
+}
+
 bool setCrashReporterPath(const char* reporterPath)
 {
     return copyPath(g_reporter, reporterPath ? reporterPath : "");
@@ -194,15 +261,12 @@ bool installCrashHandler(const char* dumpFolder, const char* reporterPath)
 {
     if (g_installed.exchange(true))
         return false;
-    if (!copyPath(g_dumpFolder, dumpFolder) || !setCrashReporterPath(reporterPath)) {
+    g_haveDumpFolder = dumpFolder && dumpFolder[0] && copyPath(g_dumpFolder, dumpFolder);
+    if (!setCrashReporterPath(reporterPath))
         g_reporter[0] = 0;
-    }
-    // The handler must run even when the stack itself overflowed.
-    static char* altStack = static_cast<char*>(std::malloc(256 * 1024));
-    stack_t ss{};
-    ss.ss_sp = altStack;
-    ss.ss_size = 256 * 1024;
-    ::sigaltstack(&ss, nullptr);
+    // The handler must run even when the stack itself overflowed: this
+    // thread gets its alternate stack here, every later one as it starts.
+    giveThreadAnAlternateStack();
     struct sigaction sa
     {
     };
@@ -215,3 +279,21 @@ bool installCrashHandler(const char* dumpFolder, const char* reporterPath)
 }
 
 }  // namespace platform
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!create)
+        return EAGAIN;
+    auto* trampoline =
+        static_cast<platform::ThreadStart*>(std::malloc(sizeof(platform::ThreadStart)));
+    if (!trampoline)
+        return create(thread, attributes, start, argument);
+    *trampoline = {start, argument};
+    const int result = create(thread, attributes, platform::startWithAlternateStack, trampoline);
+    if (result != 0)
+        std::free(trampoline);
+    return result;
+}

@@ -55,6 +55,36 @@ struct Out
         }
         return at;
     }
+    // Copies process memory that may not all be readable (a stack that
+    // overflowed into its guard page): unreadable pages at the start are
+    // skipped, the copy stops at the first unreadable page after them, and
+    // neither ends the dump. *start and *size say what was copied.
+    uint32_t writeMemory(uint64_t* start, uint64_t* size)
+    {
+        constexpr uint64_t kPage = 4096;
+        uint64_t from = *start;
+        const uint64_t end = *start + *size;
+        uint64_t copied = 0;
+        const uint32_t at = offset;
+        while (from < end && ok) {
+            const uint64_t pageEnd = (from / kPage + 1) * kPage;
+            const size_t chunk = size_t((pageEnd < end ? pageEnd : end) - from);
+            const ssize_t n =
+                ::pwrite(fd, reinterpret_cast<const void*>(from), chunk, off_t(offset));
+            if (n != ssize_t(chunk)) {
+                if (copied > 0)
+                    break;       // the rest is not readable
+                from = pageEnd;  // not there yet: try the next page
+                *start = from;
+                continue;
+            }
+            offset += uint32_t(n);
+            copied += uint64_t(n);
+            from += uint64_t(n);
+        }
+        *size = copied;
+        return copied > 0 ? at : 0;
+    }
     void writeAt(uint32_t at, const void* data, size_t size)
     {
         if (ok && ::pwrite(fd, data, size, off_t(at)) != ssize_t(size))
@@ -259,21 +289,23 @@ bool writeMinidump(int fd, int signal, const siginfo_t* info, const ucontext_t* 
 
     // Stack memory, from just below the stack pointer (red zone) upward.
     const uint64_t rsp = uint64_t(uc->uc_mcontext.gregs[REG_RSP]);
-    const uint64_t stackStart = rsp >= 128 ? rsp - 128 : 0;
+    const uint64_t requestedStart = rsp >= 128 ? rsp - 128 : 0;
     uint64_t stackEnd = mappingEnd(mapsLength, rsp);
-    if (stackEnd == 0 || stackEnd - stackStart > kMaxStack)
-        stackEnd = stackStart + kMaxStack;
-    if (stackEnd < stackStart)
-        stackEnd = stackStart;
-    uint64_t stackSize = stackEnd - stackStart;
+    if (stackEnd == 0 || stackEnd - requestedStart > kMaxStack)
+        stackEnd = requestedStart + kMaxStack;
+    if (stackEnd < requestedStart)
+        stackEnd = requestedStart;
+    uint64_t stackSize = stackEnd - requestedStart;
     {
         // The stack may end before our bound; stop where memory does.
-        const uint64_t mapped = mappingEnd(mapsLength, stackStart);
+        const uint64_t mapped = mappingEnd(mapsLength, requestedStart);
         if (mapped && mapped < stackEnd)
-            stackSize = mapped - stackStart;
+            stackSize = mapped - requestedStart;
     }
-    const uint32_t stackRva =
-        out.write(reinterpret_cast<const void*>(stackStart), size_t(stackSize));
+    // Copied as far as it can be read: after a stack overflow the stack
+    // pointer lies in the guard page, and the dump must stay whole.
+    uint64_t stackStart = requestedStart;
+    const uint32_t stackRva = out.writeMemory(&stackStart, &stackSize);
 
     // System information.
     static unsigned char system[56];

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +46,33 @@ QString readText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
 }
 
+// The header says "MDMP" and every stream the directory lists lies inside
+// the file: the dump was written to its end.
+bool dumpIsWhole(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray d = f.readAll();
+    const auto u32 = [&](int at) {
+        quint32 v = 0;
+        std::memcpy(&v, d.constData() + at, 4);
+        return v;
+    };
+    if (d.size() < 32 || !d.startsWith("MDMP"))
+        return false;
+    const quint32 streams = u32(8), directory = u32(12);
+    if (streams == 0 || qint64(directory) + 12 * streams > d.size())
+        return false;
+    for (quint32 i = 0; i < streams; ++i) {
+        const quint32 size = u32(int(directory + 12 * i + 4)),
+                      rva = u32(int(directory + 12 * i + 8));
+        if (qint64(rva) + size > d.size())
+            return false;
+    }
+    return true;
+}
+
 const QRegularExpression kDumpName(
     QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.dmp$"));
 
@@ -60,6 +88,9 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("null write") << "null-write" << int(SIGSEGV);
         QTest::newRow("abort") << "abort" << int(SIGABRT);
+        QTest::newRow("stack overflow") << "stack-overflow" << int(SIGSEGV);
+        QTest::newRow("null write on another thread") << "thread-null-write" << int(SIGSEGV);
+        QTest::newRow("stack overflow on another thread") << "thread-overflow" << int(SIGSEGV);
     }
     void crashes()
     {
@@ -84,6 +115,7 @@ private slots:
         QTRY_COMPARE(readText(record), QStringLiteral(RECORD_ARGS) + QLatin1Char(' ') + folder
                                            + QLatin1Char('/') + fresh.first());
         QCOMPARE(QFile(folder + QLatin1Char('/') + fresh.first()).size() > 1000, true);
+        QVERIFY2(dumpIsWhole(folder + QLatin1Char('/') + fresh.first()), qPrintable(fresh.first()));
 
         // A second crash makes another, fresh dump.
         QFile::remove(record);
@@ -148,6 +180,23 @@ private slots:
         QVERIFY(QString::fromLocal8Bit(reporter.readAllStandardError()).contains(dump));
         // The reporter the crash started shows its dialog on the display; end it.
         QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-f"), dumps.first()});
+    }
+
+    // A dump folder whose path does not fit the handler's buffer gets no
+    // dump, and none lands anywhere else (not in the file system's root).
+    void dumpFolderPathTooLong()
+    {
+        QTemporaryDir root;
+        QString folder = root.path();
+        while (folder.toUtf8().size() < 1100)
+            folder += QStringLiteral("/a-rather-long-folder-name-to-pass-the-limit");
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList before = QDir(QStringLiteral("/")).entryList({QStringLiteral("*.dmp")});
+        const Crash c =
+            crash(QStringLiteral("null-write"), folder, QString(), root.path() + "/r.txt");
+        QCOMPARE(c.signal, int(SIGSEGV));
+        QVERIFY(c.dumps.isEmpty());
+        QCOMPARE(QDir(QStringLiteral("/")).entryList({QStringLiteral("*.dmp")}), before);
     }
 
     void dumpOpensInLldb()
