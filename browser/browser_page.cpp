@@ -32,8 +32,9 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     s->setAttribute(QWebEngineSettings::SpatialNavigationEnabled, false);
     s->setAttribute(QWebEngineSettings::LinksIncludedInFocusChain, false);
-    // Failed loads show the program's own error page.
-    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A frame that fails shows the engine's error page in that frame; a
+    // failed page (the main frame) is then replaced by the program's own.
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 
     scripts().insert(bridgeScript(programFolder()));
     m_bridge = new PageBridge([this] { return isTrusted(); },

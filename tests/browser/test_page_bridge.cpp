@@ -454,6 +454,12 @@ private slots:
                                      << "" << false;
         QTest::newRow("missing file") << "location.href = 'nothing-here.html'"
                                       << "" << true;
+        // A frame that fails shows the engine's error page in that frame; the
+        // application around it stays.
+        QTest::newRow("missing file in a frame")
+            << "var f = document.createElement('iframe'); f.src = 'nothing-here.html';"
+               " document.body.appendChild(f)"
+            << "" << false;
     }
     void linksToOtherPrograms()
     {
