@@ -16,6 +16,7 @@
 #include "update/package/client_install.h"
 #include "update/update_check.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QRegularExpression>
@@ -152,10 +153,9 @@ void cefApplication::claimInstanceChannel()
     QLocalSocket check;
     check.connectToServer(instanceName);
     if (check.waitForConnected(2000)) {
-        // A copy has just started listening: hand over to it.
-        check.abort();
+        // A copy has just started listening: hand over to it here.
         lock.unlock();
-        probeSocket.connectToServer(instanceName, QIODevice::ReadWrite);
+        handOverThrough(check);
         return;
     }
     // A copy that crashed leaves its socket file behind: only when nobody
@@ -167,6 +167,32 @@ void cefApplication::claimInstanceChannel()
         return failToStart(server.errorString());
     lock.unlock();
     becomeRunningCopy();
+}
+
+void cefApplication::handOverThrough(QLocalSocket& socket)
+{
+    connected = true;
+    socket.write(QByteArrayLiteral("CMD:show;"));
+    socket.flush();
+    QString reply;
+    quint64 pid = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!parseInstanceReply(reply, &pid) && waited.elapsed() < 5000
+           && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.waitForReadyRead(int(5000 - waited.elapsed())))
+            reply += QString::fromUtf8(socket.readAll());
+    }
+    activateRunningCopy(pid);
+    quitOnce();
+}
+
+void cefApplication::activateRunningCopy(quint64 pid)
+{
+    if (pid == 0)
+        return;
+    static const QRegularExpression title(QStringLiteral("^tesk(\\s*\\(\\d+\\))?$"));
+    platform::windowActivation().activateProcessWindow(qint64(pid), title);
 }
 
 void cefApplication::failToStart(const QString& reason)
@@ -197,10 +223,7 @@ void cefApplication::socketReading()
     quint64 pid = 0;
     if (!parseInstanceReply(replyBuffer, &pid))
         return;
-    if (pid != 0) {
-        static const QRegularExpression title(QStringLiteral("^tesk(\\s*\\(\\d+\\))?$"));
-        platform::windowActivation().activateProcessWindow(qint64(pid), title);
-    }
+    activateRunningCopy(pid);
     quitOnce();
 }
 

@@ -56,6 +56,9 @@ private:
     // No copy answered: becomes the running copy, or fails to start.
     void claimInstanceChannel();
     void failToStart(const QString& reason);
+    // Asks the running copy behind `socket` to show itself, then quits.
+    void handOverThrough(QLocalSocket& socket);
+    void activateRunningCopy(quint64 pid);
     void becomeRunningCopy();
     void createMainWindow();
 

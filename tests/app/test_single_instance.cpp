@@ -264,12 +264,15 @@ private slots:
         ClientProcess a(folder), b(folder);
         a.start();
         b.start();
-        QVERIFY(waitUntil(
+        const bool oneEnded = waitUntil(
             [&] {
                 return (a.process().state() == QProcess::NotRunning)
                        != (b.process().state() == QProcess::NotRunning);
             },
-            30000));
+            30000);
+        QVERIFY2(oneEnded, qPrintable(QStringLiteral("running: %1 %2")
+                                          .arg(a.process().state() == QProcess::Running)
+                                          .arg(b.process().state() == QProcess::Running)));
         QTest::qWait(2000);  // and it stays so
         ClientProcess& ended = a.process().state() == QProcess::NotRunning ? a : b;
         ClientProcess& running = &ended == &a ? b : a;

@@ -174,8 +174,13 @@ private slots:
         QVERIFY(client.waitForExit(30000));
         QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
 
+        // Installed once the ready folder has gone (files go in one by one).
         QVERIFY(waitUntil(
-            [&] { return QFileInfo::exists(folder.file(QStringLiteral("release.txt"))); }, 30000));
+            [&] {
+                return !QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/ready")));
+            },
+            30000));
+        QVERIFY(QFileInfo::exists(folder.file(QStringLiteral("release.txt"))));
         QCOMPARE(readBytes(folder.file(QStringLiteral("view/about.txt"))),
                  QByteArray("new client"));
         // Installed: now the configuration has the new version.
