@@ -41,6 +41,20 @@ QList<qint64> processesIn(const QString& folder)
 
 // Ends whatever still runs from the folder when the test ends, so nothing
 // outlives it.
+// A client started from `folder` shows its window (within 30 s), whichever
+// process that is (the Updater and a restart start new ones).
+bool aClientWindowShows(const QString& folder)
+{
+    return waitUntil(
+        [&] {
+            for (qint64 pid : processesIn(folder))
+                if (findProcessWindow(pid).viewable)
+                    return true;
+            return false;
+        },
+        30000);
+}
+
 struct FolderReaper
 {
     QString folder;
@@ -191,14 +205,7 @@ private slots:
             },
             30000));
         // The Updater started the client again, from the same folder.
-        QVERIFY(waitUntil(
-            [&] {
-                for (qint64 pid : processesIn(folder.path()))
-                    if (findProcessWindow(pid).viewable)
-                        return true;
-                return false;
-            },
-            30000));
+        QVERIFY(aClientWindowShows(folder.path()));
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/backup"))));
     }
 
@@ -220,14 +227,7 @@ private slots:
 
         ClientProcess client(folder);
         client.start();
-        QVERIFY(waitUntil(
-            [&] {
-                for (qint64 pid : processesIn(folder.path()))
-                    if (findProcessWindow(pid).viewable)
-                        return true;
-                return false;
-            },
-            30000));
+        QVERIFY(aClientWindowShows(folder.path()));
         QCOMPARE(readBytes(folder.file(QStringLiteral("view/index.html"))), page);
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("release.txt"))));
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/journal"))));
