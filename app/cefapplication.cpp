@@ -69,8 +69,12 @@ cefApplication::~cefApplication()
 
 void cefApplication::init()
 {
-    g_exeDir = applicationDirPath() + QLatin1Char('/');
-    g_baseDir = g_exeDir;
+    // The entry point settles the folders first; a caller that did not gets
+    // the executable's folder for both.
+    if (g_exeDir.isEmpty())
+        g_exeDir = applicationDirPath() + QLatin1Char('/');
+    if (g_baseDir.isEmpty())
+        g_baseDir = g_exeDir;
 
     QFile qss(QStringLiteral(":/qss/tesk"));
     setStyleSheet(qss.open(QIODevice::ReadOnly) ? QString::fromUtf8(qss.readAll()) : QString());

@@ -3,6 +3,7 @@
 // pending client update starts the updater only after everything else ended.
 
 #include "app/base/logging.h"
+#include "app/base/user_folders.h"
 #include "app/cefapplication.h"
 #include "browser/client_app.h"
 #include "browser/client_handler.h"
@@ -10,6 +11,7 @@
 #include "browser/engine_settings.h"
 #include "update/update_cache.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <memory>
@@ -19,8 +21,12 @@ int main(int argc, char** argv)
     setProcessArguments(argc, argv);
     const auto clientApp = std::make_shared<ClientApp>();
 
-    const EngineSettings settings = programEngineSettings();
-    logging::setFile(settings.logFile);
+    // Before anything reads or writes a file: where this copy writes (beside
+    // itself, or in the user's folders for an installed copy), and the log.
+    const ProgramFolders folders =
+        settleProgramFolders(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    EngineSettings settings = programEngineSettings();
+    settings.logFile = folders.logFile;
     logging::setMinimumLevel(logging::levelFromName(
         QString::fromLocal8Bit(qgetenv("TESK_LOG_LEVEL")), logging::Level::Info));
     prepareEngineProcess(settings);

@@ -14,7 +14,7 @@ QByteArray resource(const QString& path)
 }
 }  // namespace
 
-QWebEngineScript bridgeScript(const QString& programFolder)
+QWebEngineScript bridgeScript(const QString& programFolder, bool installedCopy)
 {
     Q_INIT_RESOURCE(browser);
     QString folder = programFolder;
@@ -27,6 +27,7 @@ QWebEngineScript bridgeScript(const QString& programFolder)
     literal = literal.mid(1, literal.size() - 2);
 
     QByteArray source = "(function () {\nvar TESK_PROGRAM_URL = " + literal + ";\n";
+    source += QByteArray("var TESK_INSTALLED_COPY = ") + (installedCopy ? "true" : "false") + ";\n";
     source += resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     source += "\n";
     source += resource(QStringLiteral(":/bridge/bridge.js"));

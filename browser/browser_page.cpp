@@ -2,6 +2,7 @@
 
 #include "app/base/logging.h"
 #include "app/base/program_paths.h"
+#include "app/base/user_folders.h"
 #include "browser/bridge_script.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
@@ -36,7 +37,7 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
     // failed page (the main frame) is then replaced by the program's own.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 
-    scripts().insert(bridgeScript(programFolder()));
+    scripts().insert(bridgeScript(pageFolder(), installedCopy()));
     m_bridge = new PageBridge([this] { return isTrusted(); },
                               [this](const QString& request, bool persistent, CallbackPtr cb) {
                                   if (g_clientHandler)
@@ -90,7 +91,7 @@ bool BrowserPage::isTrusted() const
     if (!u.isLocalFile())
         return false;
     const QString path = QDir::cleanPath(u.toLocalFile());
-    return path.startsWith(QDir::cleanPath(programFolder()) + QLatin1Char('/'));
+    return path.startsWith(QDir::cleanPath(pageFolder()) + QLatin1Char('/'));
 }
 
 void BrowserPage::loadErrorPage(const QString& html, const QUrl& url)

@@ -4,6 +4,7 @@
 
 #include "app/base/client_configuration.h"
 #include "app/base/program_paths.h"
+#include "app/base/user_folders.h"
 #include "app/shell/global_shortcut.h"
 #include "app/shell/system_tray.h"
 #include "automation/hook_handler.h"
@@ -21,9 +22,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -45,9 +48,19 @@ QString documentsFolder()
     return QDir::homePath() + QStringLiteral("/Documents");
 }
 
+// The command that starts this program at login. An installed copy is
+// started through its launcher on the search path (/usr/bin/tesk), which
+// stays right when the package manager moves the program folder.
 QString programFile()
 {
-    return QDir::toNativeSeparators(exeDir() + QStringLiteral("tesk"));
+    const QString executable = exeDir() + QStringLiteral("tesk");
+    if (installedCopy()) {
+        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("tesk"));
+        if (!launcher.isEmpty()
+            && QFileInfo(launcher).canonicalFilePath() == QFileInfo(executable).canonicalFilePath())
+            return launcher;
+    }
+    return QDir::toNativeSeparators(executable);
 }
 
 // ---- the program's own settings ------------------------------------------

@@ -67,7 +67,7 @@ QSize clientSizeFromConf(const ConfMap& conf)
 
 QUrl mainPageUrl()
 {
-    return QUrl::fromLocalFile(programFolder() + QStringLiteral("/view/index.html"));
+    return QUrl::fromLocalFile(pageFolder() + QStringLiteral("/view/index.html"));
 }
 
 tesk::tesk()
@@ -178,8 +178,9 @@ void tesk::loadLocalPage(const QString& relativePath)
     // A query or a fragment ("/view/index.html#macros") belongs to the
     // address, not to the file name.
     const int tail = relativePath.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    const QString path = programFolder() + relativePath.left(tail);
-    if (!isInsideProgramFolder(path)) {
+    const QString folder = pageFolder();
+    const QString path = folder + relativePath.left(tail);
+    if (!isInsideFolder(folder, path)) {
         LOG_WARNING(QStringLiteral("loadurl outside the program folder refused: ") + relativePath);
         return;
     }

@@ -1,12 +1,15 @@
 #pragma once
 // Where a simulated library listens for control commands: an abstract Unix
-// socket whose name is derived from the folder the library lives in, so two
-// program folders on one machine never share a mouse.
+// socket whose name is derived from the folder the library lives in and the
+// user, so two program folders (or two users of one installed copy) on one
+// machine never share a mouse.
 
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 namespace hxsim {
 
@@ -15,7 +18,8 @@ inline std::string controlSocketName(const std::string& folder)
     char resolved[PATH_MAX];
     const std::string path = realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
     uint64_t hash = 1469598103934665603ull;  // FNV-1a, 64 bits
-    for (unsigned char c : path) {
+    const std::string key = path + '\n' + std::to_string(getuid());
+    for (unsigned char c : key) {
         hash ^= c;
         hash *= 1099511628211ull;
     }

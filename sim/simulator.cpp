@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -34,6 +36,36 @@ std::string libraryFolder()
         return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     }
     return ".";
+}
+
+// The simulated flash lives beside the library, like the mouse it stands
+// for lives beside the computer; a library in a folder the user cannot write
+// (an installed copy) keeps it in the user's state folder instead.
+std::string stateFilePath(const std::string& folder)
+{
+    if (access(folder.c_str(), W_OK) == 0)
+        return folder + "/libhx.state";
+    std::string base;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/state";
+    }
+    const std::string stateFolder = base + "/tesk";
+    // Made one level at a time; an existing folder is fine.
+    std::string made;
+    size_t from = 1;
+    while (from <= stateFolder.size()) {
+        const size_t slash = stateFolder.find('/', from);
+        made = stateFolder.substr(0, slash);
+        mkdir(made.c_str(), 0700);
+        if (slash == std::string::npos)
+            break;
+        from = slash + 1;
+    }
+    return stateFolder + "/libhx.state";
 }
 
 std::string hexBytes(const uint8_t* data, int size)
@@ -68,7 +100,7 @@ Simulator& Simulator::instance()
 
 Simulator::Simulator()
     : m_folder(libraryFolder())
-    , m_statePath(m_folder + "/libhx.state")
+    , m_statePath(stateFilePath(m_folder))
 {
     const SimConfig config = readSimConfig(m_folder + "/libhx.conf");
     m_flash = loadState(m_statePath);

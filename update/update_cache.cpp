@@ -4,6 +4,7 @@
 #include "app/base/logging.h"
 #include "app/base/program_paths.h"
 #include "app/base/text_file.h"
+#include "app/base/user_folders.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 
@@ -125,6 +126,17 @@ bool installHtmlPackage(const QString& version)
     const QString destinationRoot = programPath(QStringLiteral("view/"));
     if (!QFileInfo::exists(sourceRoot))
         return true;
+    // An installed copy shows the shipped page from the read-only program
+    // folder until a page update exists in the user's folder: the update
+    // lands on a whole copy of the shipped page there.
+    if (installedCopy() && !QFileInfo::exists(destinationRoot + QStringLiteral("index.html"))) {
+        QString error;
+        if (!seedPageCopy(exeDir(), baseDir(), &error)) {
+            LOG_WARNING_AS(kLogSource, QStringLiteral("Update Error: ") + error);
+            cleanUpHtmlInstall(sourceRoot);
+            return false;
+        }
+    }
     QList<QString> folders;
     QList<QPair<QString, QString>> files;
     QQueue<QString> queue;

@@ -1,6 +1,7 @@
 #include "update/update_check.h"
 
 #include "app/base/logging.h"
+#include "app/base/user_folders.h"
 #include "update/http_request_worker.h"
 #include "update/package/package_signature.h"
 #include "update/update_dialog.h"
@@ -88,13 +89,19 @@ void UpdateCheck::handle_doCheckUpdate(HttpRequestWorker* worker)
                 const QJsonObject ret = reply.value(QStringLiteral("ret")).toObject();
                 emit FindNewVersion();
                 const QString type = ret.value(QStringLiteral("type")).toString();
-                const QString deployment = ret.value(QStringLiteral("deployment")).toString();
-                if (!deployment.isEmpty() && type == QLatin1String("0")) {
+                QStringList kinds = ret.value(QStringLiteral("deployment"))
+                                        .toString()
+                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+                // The package manager owns an installed copy's binaries:
+                // only page packages are offered there.
+                if (installedCopy())
+                    kinds.removeAll(QStringLiteral("client"));
+                if (!kinds.isEmpty() && type == QLatin1String("0")) {
                     auto* dialog = new updateDlg;
                     connect(dialog, SIGNAL(needupdate()), this, SLOT(on_needupdate()));
                     connect(dialog, &updateDlg::pagePackageInstalled, this,
                             &UpdateCheck::pagePackageInstalled);
-                    dialog->setPackages(ret, deployment.split(QLatin1Char(',')));
+                    dialog->setPackages(ret, kinds);
                     runDialog(dialog);
                     LOG_INFO_AS(kLogSource, result);  // once the dialog is done, as last step
                     return;

@@ -34,9 +34,24 @@ QString programPath(const QString& relative)
                                                  : baseDir() + relative;
 }
 
+QString pageFolder()
+{
+    if (QFileInfo::exists(baseDir() + QStringLiteral("view/index.html")))
+        return programFolder();
+    QString folder = exeDir();
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    return folder;
+}
+
 bool isInsideProgramFolder(const QString& path)
 {
-    const QString folder = QFileInfo(programFolder()).canonicalFilePath();
+    return isInsideFolder(programFolder(), path);
+}
+
+bool isInsideFolder(const QString& outer, const QString& path)
+{
+    const QString folder = QFileInfo(outer).canonicalFilePath();
     if (folder.isEmpty() || path.isEmpty())
         return false;
     const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));

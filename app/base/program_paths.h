@@ -2,6 +2,10 @@
 // Paths below the program folder. Every file the program reads or writes
 // beside itself (page, configuration, profile documents, update cache,
 // helpers) is named through these, so the folder is decided in one place.
+// The executable's folder holds the helpers and the shipped page; the base
+// folder is where the program writes. They are the same folder unless the
+// copy is installed (user_folders.h), where the base is the user's data
+// folder.
 
 #include <QString>
 
@@ -14,6 +18,10 @@ QString exeDir();
 QString baseDir();
 // baseDir() without the trailing "/", as a file URL or a path prefix wants it.
 QString programFolder();
+// The folder the page is shown from, without the trailing "/": the base
+// folder when it holds a page ("view/index.html", a page update in an
+// installed copy), otherwise the executable's folder.
+QString pageFolder();
 // `relative` below baseDir(); a leading "/" in `relative` is not doubled.
 QString programPath(const QString& relative);
 // True when `path`, with "." and ".." resolved and symbolic links followed,
@@ -21,3 +29,5 @@ QString programPath(const QString& relative);
 // the folder it would be made in. Whatever the page names is checked here
 // before it is read or written.
 bool isInsideProgramFolder(const QString& path);
+// The same test against any `folder`.
+bool isInsideFolder(const QString& folder, const QString& path);

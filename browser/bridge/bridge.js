@@ -3,10 +3,12 @@
 //   window.cefQuery({request, onSuccess, onFailure, persistent}) -> id
 //   window.cefQueryCancel(id)
 //   window.setMessageCallback(name, fn)
+//   window.teskInstalledCopy: true in a copy the package manager installed
+//   (its binaries are updated by the system, not by the client)
 // The top frame talks to the native side over the web channel; a sub-frame
 // goes through the top frame's bridge (messages sent from sub-frames over the
 // channel would be lost). Runs inside a function that also holds
-// qwebchannel.js and TESK_PROGRAM_URL, so the page's globals stay clean.
+// qwebchannel.js, TESK_PROGRAM_URL and TESK_INSTALLED_COPY, so the page's globals stay clean.
 'use strict';
 
 if (window.__teskBridge !== undefined)
@@ -44,6 +46,7 @@ window.cefQuery = function (options) {
 window.cefQueryCancel = function (id) {
     bridge.cancel(id);
 };
+Object.defineProperty(window, 'teskInstalledCopy', {value: TESK_INSTALLED_COPY, enumerable: false});
 window.setMessageCallback = function (name, fn) {
     if (arguments.length === 2 && typeof name === 'string' && typeof fn === 'function')
         bridge.setCallback(name, fn, window);

@@ -34,6 +34,7 @@ var I18n = (function () {
       closeHide: 'Keep running in the tray', closeQuit: 'Quit the program',
       hotkeyShow: 'Hot key: pop-up window', hotkeyTest: 'Hot key: test tool', hotkeyBound: 'active', hotkeyRefused: 'in use by another program',
       version: 'Installed version', checkUpdate: 'Check for updates', checking: 'Checking for updates…',
+      installedUpdates: "This copy was installed by the system's package manager: program updates come from it; page updates are still offered here.",
       saved: 'Saved', failed: 'Failed', deviceConnected: 'Mouse connected', deviceRemoved: 'Mouse disconnected'
     },
     zh: {
@@ -67,6 +68,7 @@ var I18n = (function () {
       closeHide: '最小化到托盘', closeQuit: '退出程序',
       hotkeyShow: '快捷键：弹出窗口', hotkeyTest: '快捷键：测试工具', hotkeyBound: '已生效', hotkeyRefused: '已被其他程序占用',
       version: '当前版本', checkUpdate: '检查更新', checking: '正在检查更新…',
+      installedUpdates: '此副本由系统的软件包管理器安装：程序更新由它提供；页面更新仍在此处提供。',
       saved: '已保存', failed: '失败', deviceConnected: '鼠标已连接', deviceRemoved: '鼠标已断开'
     }
   };

@@ -39,6 +39,8 @@
     showHotkey('set-showconf', c.showConf);
     showHotkey('set-testtool', c.testTool);
     $('set-version').textContent = c.version || '–';
+    // The system's package manager updates an installed copy's program.
+    $('installed-updates').hidden = window.teskInstalledCopy !== true;
   }
 
   function setConf(key, value) {

@@ -1,0 +1,155 @@
+// Where a copy writes: beside itself when its folder is its own, in the
+// user's XDG folders when it is installed; and the first start of an
+// installed copy, which seeds the user's data folder from the shipped files.
+
+#include "app/base/user_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+}  // namespace
+
+class TestUserFolders : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_home;
+
+    QString at(const QString& relative) const { return m_dir.filePath(relative); }
+
+private slots:
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        m_program = at(QStringLiteral("program"));
+        m_home = at(QStringLiteral("home"));
+        QDir().mkpath(m_program);
+        QDir().mkpath(m_home);
+        qputenv("HOME", QFile::encodeName(m_home));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_STATE_HOME");
+    }
+
+    void folders_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QByteArray>("dataHome");
+        QTest::addColumn<QByteArray>("stateHome");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("base");  // below the test folder; "program/": beside itself
+        QTest::addColumn<QString>("log");
+
+        QTest::newRow("own folder: everything beside the program")
+            << false << QByteArray() << QByteArray() << false << "program/"
+            << "web.log";
+        QTest::newRow("installed: the XDG defaults below $HOME")
+            << true << QByteArray() << QByteArray() << true << "home/.local/share/tesk/"
+            << "home/.local/state/tesk/web.log";
+        QTest::newRow("installed: the XDG variables")
+            << true << QByteArray("@/data") << QByteArray("@/state") << true << "data/tesk/"
+            << "state/tesk/web.log";
+        QTest::newRow("installed: relative XDG values are not paths")
+            << true << QByteArray("data") << QByteArray("./state") << true
+            << "home/.local/share/tesk/"
+            << "home/.local/state/tesk/web.log";
+    }
+
+    void folders()
+    {
+        QFETCH(bool, marked);
+        QFETCH(QByteArray, dataHome);
+        QFETCH(QByteArray, stateHome);
+        QFETCH(bool, installed);
+        QFETCH(QString, base);
+        QFETCH(QString, log);
+        const QByteArray root = QFile::encodeName(m_dir.path());
+        if (marked)
+            writeFile(m_program + QLatin1Char('/') + QLatin1String(kInstalledMarker), "");
+        if (!dataHome.isEmpty())
+            qputenv("XDG_DATA_HOME", dataHome.replace('@', root));
+        if (!stateHome.isEmpty())
+            qputenv("XDG_STATE_HOME", stateHome.replace('@', root));
+
+        const ProgramFolders folders = chooseProgramFolders(m_program);
+        QCOMPARE(folders.installed, installed);
+        QCOMPARE(folders.program, m_program + QLatin1Char('/'));
+        QCOMPARE(folders.base, at(base));
+        QCOMPARE(folders.logFile, installed ? at(log) : log);
+    }
+
+    // A folder this user cannot write is an installed copy, marker or not.
+    void readOnlyFolderIsInstalled()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes to any folder; the marker covers an installed copy run by root");
+        QFile::setPermissions(m_program, QFile::ReadOwner | QFile::ExeOwner);
+        const ProgramFolders folders = chooseProgramFolders(m_program);
+        QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(folders.installed);
+        QCOMPARE(folders.base, m_home + QStringLiteral("/.local/share/tesk/"));
+    }
+
+    // The shipped documents are copied once; what the user changed stays,
+    // what a newer version ships appears; the page's code is not copied.
+    void seedCopiesWhatIsMissing()
+    {
+        writeFile(m_program + "/view/xml/profile0.xml", "<shipped/>");
+        writeFile(m_program + "/view/xml/default/profile.xml", "<default/>");
+        writeFile(m_program + "/Resources/profiles/conf.xml", "<conf/>");
+        writeFile(m_program + "/view/index.html", "<html/>");
+        writeFile(m_program + "/view/js/app.js", "//");
+        const QString data = at(QStringLiteral("data"));
+        writeFile(data + "/view/xml/profile0.xml", "<users/>");
+        // A link in the shipped folder is not followed out of it.
+        writeFile(at("secret"), "secret");
+        QVERIFY(QFile::link(at("secret"), m_program + "/view/xml/link.xml"));
+
+        QString error;
+        QVERIFY2(seedUserFolder(m_program, data, &error), qPrintable(error));
+        QCOMPARE(readFile(data + "/view/xml/profile0.xml"), QByteArray("<users/>"));
+        QCOMPARE(readFile(data + "/view/xml/default/profile.xml"), QByteArray("<default/>"));
+        QCOMPARE(readFile(data + "/Resources/profiles/conf.xml"), QByteArray("<conf/>"));
+        QVERIFY(!QFileInfo::exists(data + "/view/index.html"));
+        QVERIFY(!QFileInfo::exists(data + "/view/js/app.js"));
+        QVERIFY(!QFileInfo::exists(data + "/view/xml/link.xml"));
+
+        // A page update later needs the whole page beside the documents.
+        QVERIFY(seedPageCopy(m_program, data, &error));
+        QCOMPARE(readFile(data + "/view/js/app.js"), QByteArray("//"));
+        QCOMPARE(readFile(data + "/view/xml/profile0.xml"), QByteArray("<users/>"));
+    }
+
+    void seedReportsAFolderItCannotMake()
+    {
+        writeFile(m_program + "/Resources/profiles/conf.xml", "<conf/>");
+        writeFile(at("file"), "not a folder");
+        QString error;
+        QVERIFY(!seedUserFolder(m_program, at("file/tesk"), &error));
+        QVERIFY2(error.contains(QStringLiteral("file/tesk")), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserFolders)
+#include "test_user_folders.moc"
