@@ -5,6 +5,7 @@
 #include "app/base/host_identity.h"
 #include "app/base/logging.h"
 #include "app/base/program_paths.h"
+#include "app/base/user_folders.h"
 #include "app/crash_reporting.h"
 #include "app/instance_messages.h"
 #include "browser/client_handler.h"
@@ -32,13 +33,18 @@ cefApplication::cefApplication(int& argc, char** argv)
 {
     // An update the Updater did not finish is finished or undone before
     // anything reads the folder. Undone, the files are the old client's,
-    // which may not be the binary that is running: it starts again.
-    if (ClientInstall{applicationDirPath(), {}}.recover() == InstallRecovery::RolledBack) {
+    // which may not be the binary that is running: it starts again. The
+    // package manager alone changes an installed copy's files.
+    if (!installedCopy()
+        && ClientInstall{applicationDirPath(), {}}.recover() == InstallRecovery::RolledBack) {
         LOG_WARNING_AS(kLogSource,
                        QStringLiteral("an interrupted client update was undone; starting again"));
         m_restartNeeded = true;
         return;
     }
+    // The desktop entry's name: a Wayland compositor or a task bar finds the
+    // program's icon and name through it.
+    setDesktopFileName(QStringLiteral("org.tesk.Tesk"));
     // The program lives on in the tray when its windows are closed or hidden.
     setQuitOnLastWindowClosed(false);
     // The configuration is the process's; the application object loads it.

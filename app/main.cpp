@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         settleProgramFolders(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     EngineSettings settings = programEngineSettings();
     settings.logFile = folders.logFile;
+    if (!folders.engineCache.isEmpty())
+        settings.cachePath = folders.engineCache;
     logging::setMinimumLevel(logging::levelFromName(
         QString::fromLocal8Bit(qgetenv("TESK_LOG_LEVEL")), logging::Level::Info));
     prepareEngineProcess(settings);

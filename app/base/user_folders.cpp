@@ -73,6 +73,7 @@ ProgramFolders chooseProgramFolders(const QString& programFolder)
     }
     folders.base = withSlash(xdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/tesk"));
     folders.logFile = xdgFolder("XDG_STATE_HOME", ".local/state") + QStringLiteral("/tesk/web.log");
+    folders.engineCache = xdgFolder("XDG_CACHE_HOME", ".cache") + QStringLiteral("/tesk");
     return folders;
 }
 

@@ -18,6 +18,10 @@ struct ProgramFolders
     QString program;  // the executable's folder, followed by "/"
     QString base;     // the writable base folder, followed by "/"
     QString logFile;  // "web.log" beside the program, or in the state folder
+    // The browser engine's cache: empty for the temporary folder's "Cache",
+    // or the user's cache folder for an installed copy (a shared temporary
+    // folder may hold another user's "Cache").
+    QString engineCache;
     bool installed = false;
 };
 
@@ -26,8 +30,9 @@ struct ProgramFolders
 bool isInstalledProgramFolder(const QString& programFolder);
 
 // The folders for a program in `programFolder`, with the XDG variables of
-// the environment ("$XDG_DATA_HOME/tesk", "$XDG_STATE_HOME/tesk", their
-// defaults below $HOME when unset or not absolute).
+// the environment ("$XDG_DATA_HOME/tesk", "$XDG_STATE_HOME/tesk",
+// "$XDG_CACHE_HOME/tesk", their defaults below $HOME when unset or not
+// absolute).
 ProgramFolders chooseProgramFolders(const QString& programFolder);
 
 // Copies every shipped document of the program folder ("view/xml/…",

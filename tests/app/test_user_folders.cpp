@@ -50,6 +50,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(m_home));
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_STATE_HOME");
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     void folders_data()
@@ -97,6 +98,8 @@ private slots:
         QCOMPARE(folders.program, m_program + QLatin1Char('/'));
         QCOMPARE(folders.base, at(base));
         QCOMPARE(folders.logFile, installed ? at(log) : log);
+        QCOMPARE(folders.engineCache,
+                 installed ? m_home + QStringLiteral("/.cache/tesk") : QString());
     }
 
     // A folder this user cannot write is an installed copy, marker or not.
