@@ -14,6 +14,7 @@ packages=(
   lldb clang-format clang libfuzzer-14-dev
   python3 python3-websocket xdotool
   fonts-wqy-microhei
+  dpkg-dev fakeroot librsvg2-bin lintian desktop-file-utils appstream
 )
 
 missing=()

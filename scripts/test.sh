@@ -7,6 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # trusts its public half (a build without a key has online updates off).
 "$root/scripts/build.sh" -DTESK_UPDATE_PUBLIC_KEY="$(cat "$root/tests/update/keys/test_key.pub")"
 build="${TESK_BUILD_DIR:-$root/build}"
+# The Debian package, which the package checks and the installed-copy test
+# unpack and run.
+"$root/scripts/package.sh"
 # Every parser on hostile input: the libFuzzer targets over their corpus and
 # a few thousand new inputs each (a build of their own, in build-fuzz/).
 "$root/scripts/fuzz.sh" smoke

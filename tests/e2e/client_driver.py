@@ -66,6 +66,11 @@ class ProgramFolder:
             return None
         return [int(b, 16) for b in answer.split()[1:]]
 
+    def start(self, env):
+        """Starts the client of this folder with `env`."""
+        return subprocess.Popen([self.file('tesk')], cwd=self.path, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
@@ -94,8 +99,7 @@ class Client:
         self.port = free_port()
         env = client_environment(folder, self.port)
         env.update(extra_env or {})
-        self.process = subprocess.Popen([folder.file('tesk')], cwd=folder.path, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = folder.start(env)
         self.ws = None
         self.next_id = 0
         self.console_errors = []

@@ -1,0 +1,88 @@
+# The installed layout and the Debian package (`cpack -G DEB` in the build
+# folder, or scripts/package.sh):
+#   /usr/lib/tesk/      the program folder: client, helpers, device library,
+#                       page and shipped documents, and the marker that makes
+#                       the client write below each user's own folders
+#   /usr/bin/tesk       a link to the client
+#   /usr/share/...      desktop entry, icons, AppStream metainfo, manual page,
+#                       copyright and changelog
+include(GNUInstallDirs)
+
+set(TESK_PROGRAM_INSTALL_DIR lib/tesk)
+set(TESK_LINUX_DIR ${CMAKE_SOURCE_DIR}/resources/linux)
+set(TESK_PACKAGE_WORK ${CMAKE_BINARY_DIR}/package-files)
+set(TESK_APP_ID org.tesk.Tesk)
+
+install(TARGETS tesk Updater CrashReporter hxctl RUNTIME DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
+install(TARGETS hx LIBRARY DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/sim/libhx.conf DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/view/ DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/view
+  PATTERN CMakeLists.txt EXCLUDE PATTERN README.md EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/profiles/
+  DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/Resources/profiles)
+
+# Generated files: the marker, the link, the compressed documents and the
+# icon's bitmap sizes.
+file(MAKE_DIRECTORY ${TESK_PACKAGE_WORK})
+file(WRITE ${TESK_PACKAGE_WORK}/installed-copy
+  "The package manager owns this folder: tesk writes below each user's folders.\n")
+file(CREATE_LINK ../lib/tesk/tesk ${TESK_PACKAGE_WORK}/tesk SYMBOLIC)
+install(FILES ${TESK_PACKAGE_WORK}/installed-copy DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
+install(FILES ${TESK_PACKAGE_WORK}/tesk DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+find_program(GZIP_PROGRAM gzip REQUIRED)
+find_program(RSVG_CONVERT rsvg-convert)
+set(package_outputs)
+foreach(doc changelog tesk.1)
+  add_custom_command(OUTPUT ${TESK_PACKAGE_WORK}/${doc}.gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${TESK_LINUX_DIR}/${doc} > ${TESK_PACKAGE_WORK}/${doc}.gz
+    DEPENDS ${TESK_LINUX_DIR}/${doc} VERBATIM)
+  list(APPEND package_outputs ${TESK_PACKAGE_WORK}/${doc}.gz)
+endforeach()
+set(TESK_ICON_SIZES 16 24 32 48 64 128 256)
+if(RSVG_CONVERT)
+  foreach(size ${TESK_ICON_SIZES})
+    set(png ${TESK_PACKAGE_WORK}/icons/${size}/${TESK_APP_ID}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TESK_PACKAGE_WORK}/icons/${size}
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${TESK_LINUX_DIR}/${TESK_APP_ID}.svg
+      DEPENDS ${TESK_LINUX_DIR}/${TESK_APP_ID}.svg VERBATIM)
+    list(APPEND package_outputs ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+else()
+  message(STATUS "rsvg-convert not found: the package gets the scalable icon only")
+endif()
+add_custom_target(tesk_package_files ALL DEPENDS ${package_outputs})
+
+install(FILES ${TESK_LINUX_DIR}/${TESK_APP_ID}.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${TESK_LINUX_DIR}/${TESK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${TESK_LINUX_DIR}/${TESK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${TESK_PACKAGE_WORK}/tesk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TESK_LINUX_DIR}/copyright ${TESK_PACKAGE_WORK}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tesk)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The tesk developers")
+set(CPACK_PACKAGE_CONTACT "The tesk developers <developers@tesk.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configure a USB gaming mouse")
+# The long description; CPack puts the summary above it.
+set(CPACK_PACKAGE_DESCRIPTION "tesk sets up a gaming mouse: its DPI stages and their colours, the report
+rate, what each button does, keyboard macros recorded from the keyboard, and
+modes that switch while a bound program runs. It keeps running in the tray
+with global hot keys, and saves each user's settings in their own folders.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the binaries link, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
