@@ -4,6 +4,7 @@
 
 #include "app/base/client_configuration.h"
 #include "app/base/program_paths.h"
+#include "app/base/user_folders.h"
 #include "tests/support/client_process.h"
 #include "tests/support/program_folder_test_main.h"
 #include "tests/support/test_files.h"
@@ -23,7 +24,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -563,6 +566,65 @@ private slots:
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("html/ready"))));
         for (const QString& r : m_service.requests)
             QVERIFY2(!r.contains(QLatin1String("client.upd")), qPrintable(r));
+    }
+
+    // An installed copy: the system updates the program, so a client
+    // package is not offered; a page package lands in the user's data
+    // folder on a copy of the shipped page, and the page is shown from there.
+    void installedCopyTakesPageUpdatesIntoTheUserFolder()
+    {
+        QTemporaryDir user;
+        const QString program = exeDir();
+        const QString marker = program + QLatin1String(kInstalledMarker);
+        QVERIFY(writeBytes(marker, "installed"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(user.filePath(QStringLiteral("data"))));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(user.filePath(QStringLiteral("state"))));
+        const ProgramFolders folders = settleProgramFolders(program);
+        auto restore = qScopeGuard([&] {
+            QFile::remove(marker);
+            settleProgramFolders(program);
+            qunsetenv("XDG_DATA_HOME");
+            qunsetenv("XDG_STATE_HOME");
+        });
+        const QString data = user.filePath(QStringLiteral("data/tesk/"));
+        QCOMPARE(folders.base, data);
+        QCOMPARE(pageFolder() + QLatin1Char('/'), program);
+        const QByteArray shippedPage = readBytes(program + QStringLiteral("view/index.html"));
+        const QByteArray shippedStyle = readBytes(program + QStringLiteral("view/css/app.css"));
+        QVERIFY(!shippedStyle.isEmpty());
+
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(QStringLiteral("html"), QStringLiteral("5.2"),
+                                       {{"html/index.html", "<p>user's page</p>"}}));
+        m_service.upgradeAnswer =
+            QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"client,html\","
+                           "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
+                .arg(packageUrl(QStringLiteral("html.upd")),
+                     packageUrl(QStringLiteral("client.upd")))
+                .toUtf8();
+        bool closed = false;
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            connect(dialog, &QDialog::accepted, this, [&] { closed = true; });
+            dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
+        });
+        g_application->runUpdateCheck(false);
+        QVERIFY(waitUntil([&] { return closed; }, 30000));
+        QCOMPARE(readBytes(data + QStringLiteral("view/index.html")),
+                 QByteArray("<p>user's page</p>"));
+        QCOMPARE(readBytes(data + QStringLiteral("view/css/app.css")), shippedStyle);
+        QCOMPARE(readBytes(program + QStringLiteral("view/index.html")), shippedPage);
+        QCOMPARE(pageFolder() + QLatin1Char('/'), data);
+        for (const QString& r : m_service.requests)
+            QVERIFY2(!r.contains(QLatin1String("client.upd")), qPrintable(r));
+
+        // Only a client package on offer: nothing to offer at all.
+        m_service.upgradeAnswer = "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"client\"}}";
+        ModalWatcher none([](updateDlg* dialog) { dialog->reject(); });
+        m_service.requests.clear();
+        g_application->runUpdateCheck(true);
+        QVERIFY(waitUntil([&] { return !m_service.requests.isEmpty(); }));
+        QTest::qWait(400);
+        QVERIFY(!none.seen);
     }
 
     // A folder of the new page that cannot be read fails the install: it
