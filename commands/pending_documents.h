@@ -1,21 +1,49 @@
 #pragma once
-// The profile documents the page works on, kept by path: a document is read
-// from disk on first use and afterwards served from here; an edit replaces
-// the kept text and marks the document changed until it is written. Written
-// documents are replaced atomically, so a failed write leaves the old file
-// whole. The main window owns the one instance; the profile commands and
-// every flush (save, close, quit, the process monitor's restart) use it.
+// The profile documents the page works on, kept by path as parsed trees: a
+// document is read and parsed on first use, queries and edits work on the
+// kept tree, and its text is made from the tree only when it is needed (a
+// write, "resetProfile", an export). An edit marks the document changed until
+// it is written. Written documents are replaced atomically, so a failed write
+// leaves the old file whole. The main window owns the one instance; the
+// profile commands and every flush (save, close, quit, the process monitor's
+// restart) use it.
+//
+// The kept document is the document: a file changed on disk after it was
+// read is not read again while it is kept (clear() forgets everything).
 
-#include <QMap>
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+namespace pugi {
+class xml_document;
+}
 
 class PendingDocuments
 {
 public:
-    // The kept text of the document at `path`, read from disk (as UTF-8) on
-    // first use. False when the file cannot be read, or is not a regular
-    // file of at most 16 MiB inside the program folder.
+    PendingDocuments();
+    ~PendingDocuments();
+    PendingDocuments(const PendingDocuments&) = delete;
+    PendingDocuments& operator=(const PendingDocuments&) = delete;
+
+    // What tree() found.
+    enum class Tree { Missing, Malformed, Ready };
+
+    // The kept tree of the document at `path`, read from disk (as UTF-8) and
+    // parsed on first use. Missing when the file cannot be read, or is not
+    // a regular file of at most 16 MiB inside the program folder; Malformed
+    // when its text is not XML (it stays kept as text).
+    pugi::xml_document* tree(const QString& path, Tree* state);
+    // After an edit of tree(path): the document is changed, to be written by
+    // the next flush.
+    void edited(const QString& path);
+
+    // The kept text of the document at `path` (read on first use, as
+    // tree()). False when the file cannot be read.
     bool lookUp(const QString& path, QString* text);
     // Keeps `text` as the document at `path`, to be written by the next flush.
     void store(const QString& path, const QString& text);
@@ -25,13 +53,18 @@ public:
     bool flush();
 
     // No document is kept, read or changed.
-    bool isEmpty() const { return pendingDocuments.isEmpty(); }
-    bool isKept(const QString& path) const { return pendingDocuments.contains(path); }
+    bool isEmpty() const { return m_kept.isEmpty(); }
+    bool isKept(const QString& path) const { return m_kept.contains(path); }
     // The changed documents, in order of first change.
-    const QStringList& changedPaths() const { return pendingDocumentPaths; }
+    const QStringList& changedPaths() const { return m_changedPaths; }
     void clear();
 
 private:
-    QMap<QString, QString> pendingDocuments;
-    QStringList pendingDocumentPaths;
+    struct Kept;
+    Kept* keep(const QString& path);
+    void markChanged(const QString& path);
+    static const QByteArray& textOf(Kept& kept);
+
+    QHash<QString, std::shared_ptr<Kept>> m_kept;
+    QStringList m_changedPaths;
 };

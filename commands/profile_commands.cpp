@@ -42,11 +42,11 @@ bool parse(pugi::xml_document& doc, const QString& text)
                            pugi::encoding_utf8);
 }
 
-QString serialise(const pugi::xml_document& doc)
+QByteArray serialise(const pugi::xml_document& doc)
 {
     StringWriter w;
     doc.save(w, "\t", pugi::format_default, pugi::encoding_utf8);
-    return QString::fromStdString(w.out);
+    return QByteArray(w.out.data(), int(w.out.size()));
 }
 
 QString print(const pugi::xml_node& node)
@@ -168,29 +168,27 @@ QString fillHexByteCode(const QString& code, const QString& args)
 
 namespace {
 
-// Looks up and parses the document at `path`. False when the command ends
-// here: silently for a file that cannot be read, with the answer `fail` for a
-// text that does not parse.
-bool load(PendingDocuments& docs, const QString& path, pugi::xml_document& doc, const QString& fail,
-          const CallbackPtr& cb)
+// The kept tree of the document at `path`, or none when the command ends
+// here: silently for a file that cannot be read, with the answer `fail` for
+// a text that does not parse.
+pugi::xml_document* load(PendingDocuments& docs, const QString& path, const QString& fail,
+                         const CallbackPtr& cb)
 {
-    QString kept;
-    if (!docs.lookUp(path, &kept))
-        return false;  // silent
-    if (parse(doc, kept))
-        return true;
-    cb->Failure(0, fail);
-    return false;
+    PendingDocuments::Tree state;
+    pugi::xml_document* doc = docs.tree(path, &state);
+    if (state == PendingDocuments::Tree::Malformed)
+        cb->Failure(0, fail);
+    return doc;
 }
 
 void queryProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("queryProfile load xml file failed!");
-    pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, programPath(text(p, "filePath")), doc, fail, cb))
+    pugi::xml_document* doc = load(docs, programPath(text(p, "filePath")), fail, cb);
+    if (!doc)
         return;
-    const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
+    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     QString out;
@@ -202,11 +200,11 @@ void queryProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPt
 void nodeCounterProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("nodeCounterProfile load xml file failed!");
-    pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, programPath(text(p, "filePath")), doc, fail, cb))
+    pugi::xml_document* doc = load(docs, programPath(text(p, "filePath")), fail, cb);
+    if (!doc)
         return;
-    const pugi::xml_node node = selectFirst(doc, text(p, "xpath"), &ok);
+    const pugi::xml_node node = selectFirst(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     int count = 0;
@@ -219,13 +217,13 @@ void modifyProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackP
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
     const QString path = programPath(text(p, "filePath"));
-    pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, path, doc, fail, cb))
+    pugi::xml_document* doc = load(docs, path, fail, cb);
+    if (!doc)
         return;
     const QStringList names = text(p, "attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QStringList values = text(p, "attributeValue").split(QLatin1Char(';'));
-    const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
+    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     for (auto node : nodes) {
@@ -235,7 +233,7 @@ void modifyProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackP
                 a.set_value(values.value(i).toUtf8().constData());
         }
     }
-    docs.store(path, serialise(doc));
+    docs.edited(path);
     cb->Success(QStringLiteral("modifyProfile success!"));
 }
 
@@ -243,16 +241,16 @@ void modifyProfileEx(PendingDocuments& docs, const QVariantMap& p, const Callbac
 {
     const QString fail = QStringLiteral("modifyProfileEx load xml file failed!");
     const QString path = programPath(text(p, "filePath"));
-    QString kept;
-    if (!docs.lookUp(path, &kept))
+    PendingDocuments::Tree state;
+    pugi::xml_document* doc = docs.tree(path, &state);
+    if (!doc && state == PendingDocuments::Tree::Missing)
         return;
     pugi::xml_document fragment;
     parse(fragment, text(p, "subTreeString"));  // whatever it yields is used
-    pugi::xml_document doc;
     bool ok = false;
-    if (!parse(doc, kept))
+    if (!doc)
         return cb->Failure(0, fail);
-    const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
+    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     for (auto node : outermost(nodes)) {
@@ -263,7 +261,7 @@ void modifyProfileEx(PendingDocuments& docs, const QVariantMap& p, const Callbac
             fragment.remove_child(top);
         }
     }
-    docs.store(path, serialise(doc));
+    docs.edited(path);
     cb->Success(QStringLiteral("modifyProfileEx success"));
 }
 
@@ -271,18 +269,18 @@ void modifyRemoveProfile(PendingDocuments& docs, const QVariantMap& p, const Cal
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
     const QString path = programPath(text(p, "filePath"));
-    pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, path, doc, fail, cb))
+    pugi::xml_document* doc = load(docs, path, fail, cb);
+    if (!doc)
         return;
-    const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
+    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     // A node removed with its ancestor is already gone.
     for (auto node : outermost(nodes))
         if (pugi::xml_node parent = node.parent())
             parent.remove_child(node);
-    docs.store(path, serialise(doc));
+    docs.edited(path);
     cb->Success(QStringLiteral("modifyRemoveProfile success"));
 }
 
@@ -290,9 +288,9 @@ void modifyAddProfile(PendingDocuments& docs, const QVariantMap& p, const Callba
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
     const QString path = programPath(text(p, "filePath"));
-    pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, path, doc, fail, cb))
+    pugi::xml_document* doc = load(docs, path, fail, cb);
+    if (!doc)
         return;
     // A new element needs a name, and every name must be an XML name: one
     // with a space or a NUL would store a document that no longer parses,
@@ -306,7 +304,7 @@ void modifyAddProfile(PendingDocuments& docs, const QVariantMap& p, const Callba
             return cb->Failure(0, fail);
     const QStringList values =
         text(p, "attributeValue").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const auto nodes = selectAll(doc, text(p, "xpath"), &ok);
+    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     for (auto node : nodes) {
@@ -315,7 +313,7 @@ void modifyAddProfile(PendingDocuments& docs, const QVariantMap& p, const Callba
             added.append_attribute(names.at(i).toUtf8().constData())
                 .set_value(values.value(i).toUtf8().constData());
     }
-    docs.store(path, serialise(doc));
+    docs.edited(path);
     cb->Success(QStringLiteral("modifyAddProfile success"));
 }
 
@@ -324,15 +322,23 @@ void modifyReplaceProfile(PendingDocuments& docs, const QVariantMap& p, const Ca
     const QString fail = QStringLiteral("modifyReplaceProfile load xml file failed!");
     const QString srcPath = programPath(text(p, "srcFilePath"));
     const QString desPath = programPath(text(p, "desFilePath"));
-    QString srcText, desText;
-    if (!docs.lookUp(srcPath, &srcText) || !docs.lookUp(desPath, &desText))
+    PendingDocuments::Tree srcState, desState;
+    pugi::xml_document* src = docs.tree(srcPath, &srcState);
+    pugi::xml_document* des = docs.tree(desPath, &desState);
+    if (srcState == PendingDocuments::Tree::Missing || desState == PendingDocuments::Tree::Missing)
         return;
-    pugi::xml_document des, src;
-    if (!parse(des, desText) || !parse(src, srcText))
+    if (!src || !des)
         return cb->Failure(0, fail);
+    // A document copied into itself: the copy comes from the document as it
+    // was, not from the one being changed.
+    pugi::xml_document before;
+    if (srcPath == desPath) {
+        before.reset(*src);
+        src = &before;
+    }
     bool okS = false, okT = false;
-    const pugi::xml_node s = selectFirst(src, text(p, "srcXpath"), &okS);
-    pugi::xml_node t = selectFirst(des, text(p, "desXpath"), &okT);
+    const pugi::xml_node s = selectFirst(*src, text(p, "srcXpath"), &okS);
+    pugi::xml_node t = selectFirst(*des, text(p, "desXpath"), &okT);
     if (!okS || !okT)
         return cb->Failure(0, fail);
     if (t && t.parent()) {
@@ -348,7 +354,7 @@ void modifyReplaceProfile(PendingDocuments& docs, const QVariantMap& p, const Ca
                 parent.insert_copy_after(s, before);
         }
     }
-    docs.store(desPath, serialise(des));
+    docs.edited(desPath);
     cb->Success(QStringLiteral("modifyReplaceProfile success"));
 }
 
@@ -356,11 +362,11 @@ void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const 
 {
     const QString fail = QStringLiteral("modifyReplaceProfile load xml file failed!");
     const QString desPath = programPath(text(p, "desFilePath"));
-    QString desText;
-    if (!docs.lookUp(desPath, &desText))
+    PendingDocuments::Tree state;
+    pugi::xml_document* des = docs.tree(desPath, &state);
+    if (state == PendingDocuments::Tree::Missing)
         return;
-    pugi::xml_document des;
-    if (!parse(des, desText))
+    if (!des)
         return cb->Failure(0, fail);
     // An imported file outside the program folder must be one the user chose.
     const QString source = pageFilePath(text(p, "srcFilePath"), FileUse::Reading);
@@ -373,7 +379,7 @@ void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const 
         return cb->Failure(0, fail);
     const pugi::xml_node r = imported.first_child();
     bool ok = false;
-    pugi::xml_node t = selectFirst(des, text(p, "desXpath"), &ok);
+    pugi::xml_node t = selectFirst(*des, text(p, "desXpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     if (t) {
@@ -382,7 +388,7 @@ void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const 
         for (auto child = r.first_child(); child; child = child.next_sibling())
             t.append_copy(child);
     }
-    docs.store(desPath, serialise(des));
+    docs.edited(desPath);
     cb->Success(QStringLiteral("modifyReplaceProfile success"));
 }
 
@@ -400,11 +406,11 @@ void resetProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPt
 void queryHexByte(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
     const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, programPath(text(p, "filePath")), doc, fail, cb))
+    pugi::xml_document* doc = load(docs, programPath(text(p, "filePath")), fail, cb);
+    if (!doc)
         return;
-    const pugi::xml_node node = selectFirst(doc, text(p, "xpath"), &ok);
+    const pugi::xml_node node = selectFirst(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, fail);
     const QString code = QString::fromUtf8(node.attribute("code").value());
@@ -421,18 +427,18 @@ void savexml(PendingDocuments& docs, const QVariantMap&, const CallbackPtr& cb)
 
 void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
 {
-    pugi::xml_document doc;
     bool ok = false;
-    if (!load(docs, programPath(text(p, "srcFilePath")), doc,
-              QStringLiteral("saveXmlAs load xml file failed!"), cb))
+    const pugi::xml_document* doc = load(docs, programPath(text(p, "srcFilePath")),
+                                         QStringLiteral("saveXmlAs load xml file failed!"), cb);
+    if (!doc)
         return;
-    const pugi::xml_node node = selectFirst(doc, text(p, "xpath"), &ok);
+    const pugi::xml_node node = selectFirst(*doc, text(p, "xpath"), &ok);
     if (!ok)
         return cb->Failure(0, QStringLiteral("saveXmlAs load xml file failed!"));
     pugi::xml_document exported;
     if (node)
         exported.append_copy(node);
-    const QByteArray bytes = encodeProfileFile(serialise(exported).toUtf8());
+    const QByteArray bytes = encodeProfileFile(serialise(exported));
     // Written whole or not at all: an earlier export stays intact on failure.
     // A file outside the program folder must be one the user chose.
     const QString target = pageFilePath(text(p, "desFilePath"), FileUse::Writing);

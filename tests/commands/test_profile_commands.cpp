@@ -355,6 +355,46 @@ private slots:
                             "a=\"\xC3\xA9\" />\r\n</profile>\r\n"));
     }
 
+    // Edits work on the kept tree: every later command sees them, a
+    // document replaced as a whole ("resetProfile") is parsed anew, a
+    // document copied into itself copies what it held before, and a text
+    // that does not parse stays a failure until it is replaced.
+    void keptTrees()
+    {
+        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/default.xml\",\"xpath\":\"//"
+            "mode\",\"attribute\":\"a\",\"attributeValue\":\"edited\"}");
+        QCOMPARE(query("//mode", "xml/default.xml"),
+                 QStringLiteral("<mode index=\"0\" a=\"edited\" />\n"));
+        run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/default.xml\",\"desFilePath\":"
+            "\"xml/profile.xml\"}");
+        QCOMPARE(query("//mode"), QStringLiteral("<mode index=\"0\" a=\"edited\" />\n"));
+        QCOMPARE(run("{\"funcname\":\"nodeCounterProfile\",\"filePath\":\"xml/profile.xml\","
+                     "\"xpath\":\"/profile\"}")
+                     .text,
+                 QStringLiteral("1"));
+
+        const Answer self = run("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
+                                "default.xml\",\"desFilePath\":\"xml/default.xml\",\"srcXpath\":"
+                                "\"/profile\",\"desXpath\":\"//mode\"}");
+        QCOMPARE(self.text, QStringLiteral("modifyReplaceProfile success"));
+        QCOMPARE(query("/profile", "xml/default.xml"),
+                 QStringLiteral("<profile>\n\t<profile>\n\t\t<mode index=\"0\" a=\"edited\" "
+                                "/>\n\t</profile>\n</profile>\n"));
+
+        const QByteArray broken =
+            "{\"funcname\":\"queryProfile\",\"filePath\":\"xml/broken.xml\",\"xpath\":\"/\"}";
+        QCOMPARE(run(broken).text, QStringLiteral("queryProfile load xml file failed!"));
+        QCOMPARE(run(broken).text, QStringLiteral("queryProfile load xml file failed!"));
+        run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/default.xml\",\"desFilePath\":"
+            "\"xml/broken.xml\"}");
+        QVERIFY(run(broken).ok);
+
+        QVERIFY(run("{\"funcname\":\"savexml\"}").ok);
+        QCOMPARE(readBytes(file("profile.xml")),
+                 QByteArray("<?xml version=\"1.0\"?>\r\n<profile>\r\n\t<mode index=\"0\" "
+                            "a=\"edited\" />\r\n</profile>\r\n"));
+    }
+
     void declarationAndCommentsGoAfterAChange()
     {
         run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
