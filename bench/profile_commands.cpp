@@ -1,6 +1,8 @@
 // Latency of "queryProfile" and "modifyProfile" through the dispatcher on
-// generated profiles of about 10 KB, 100 KB and 1 MB, against the floor the
-// design implies: one pugixml parse + serialise of the same document.
+// generated profiles of about 10 KB, 100 KB and 1 MB, at the first access
+// (read and parse) and later (the kept tree), with a path that searches the
+// whole document and one that walks down with a predicate, against one
+// pugixml parse + serialise of the same document.
 //
 // usage: bench_profile_commands    (needs an X display: the main window is real)
 
@@ -42,10 +44,14 @@ QByteArray makeProfile(int bytes)
     return xml + "</profile>\n";
 }
 
-double medianMicros(int runs, const std::function<void()>& work)
+// The median time of `work`; `prepare` runs before each, untimed.
+double medianMicros(int runs, const std::function<void()>& work,
+                    const std::function<void()>& prepare = {})
 {
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer timer;
         timer.start();
         work();
@@ -72,8 +78,9 @@ int main(int argc, char** argv)
         window.dispatchCommand(o.value("funcname").toString(), o.toVariantMap(), cb);
     };
 
-    std::printf("%-8s %12s %12s %12s %8s %8s\n", "size", "floor us", "query us", "modify us",
-                "query/x", "modify/x");
+    std::printf("times in microseconds (median); x = ratio to one parse + serialise\n");
+    std::printf("%-8s %-26s %9s %9s %9s %9s %9s %7s %7s %7s %7s\n", "size", "xpath", "floor",
+                "query1st", "query", "modify1st", "modify", "q1st/x", "q/x", "m1st/x", "m/x");
     for (int size : {10 * 1024, 100 * 1024, 1024 * 1024}) {
         const QByteArray xml = makeProfile(size);
         const QString name = QStringLiteral("xml/p%1.xml").arg(size);
@@ -89,18 +96,28 @@ int main(int argc, char** argv)
             StringWriter w;
             doc.save(w, "\t");
         });
-        const QJsonObject query{
-            {"funcname", "queryProfile"}, {"filePath", name}, {"xpath", "//mode[@index='5']"}};
-        const QJsonObject modify{{"funcname", "modifyProfile"},
-                                 {"filePath", name},
-                                 {"xpath", "//mode[@index='5']"},
-                                 {"attribute", "dpi"},
-                                 {"attributeValue", "1600"}};
-        call(query);  // first use reads the file
-        const double q = medianMicros(runs, [&] { call(query); });
-        const double m = medianMicros(runs, [&] { call(modify); });
-        std::printf("%-8d %12.0f %12.0f %12.0f %8.2f %8.2f\n", size, floor, q, m, q / floor,
-                    m / floor);
+        for (const char* xpath : {"//mode[@index='5']", "/profile/mode[@index=\"7\"]"}) {
+            const QJsonObject query{
+                {"funcname", "queryProfile"}, {"filePath", name}, {"xpath", xpath}};
+            const QJsonObject modify{{"funcname", "modifyProfile"},
+                                     {"filePath", name},
+                                     {"xpath", xpath},
+                                     {"attribute", "dpi"},
+                                     {"attributeValue", "1600"}};
+            // The first access reads and parses the file: the kept documents
+            // are dropped before each run.
+            const auto forget = [&] { window.documents().clear(); };
+            const double q1 = medianMicros(
+                runs, [&] { call(query); }, forget);
+            const double m1 = medianMicros(
+                runs, [&] { call(modify); }, forget);
+            call(query);
+            const double q = medianMicros(runs, [&] { call(query); });
+            const double m = medianMicros(runs, [&] { call(modify); });
+            window.documents().clear();
+            std::printf("%-8d %-26s %9.0f %9.0f %9.0f %9.0f %9.0f %7.2f %7.2f %7.2f %7.2f\n", size,
+                        xpath, floor, q1, q, m1, m, q1 / floor, q / floor, m1 / floor, m / floor);
+        }
     }
     return 0;
 }

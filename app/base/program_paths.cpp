@@ -51,7 +51,14 @@ bool isInsideProgramFolder(const QString& path)
 
 bool isInsideFolder(const QString& outer, const QString& path)
 {
-    const QString folder = QFileInfo(outer).canonicalFilePath();
+    // The folder's real path, looked up once per folder: every profile
+    // command asks, and the program folder does not move while it runs.
+    static thread_local QString lastOuter, lastFolder;
+    if (outer != lastOuter || lastFolder.isEmpty()) {
+        lastOuter = outer;
+        lastFolder = QFileInfo(outer).canonicalFilePath();
+    }
+    const QString folder = lastFolder;
     if (folder.isEmpty() || path.isEmpty())
         return false;
     const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));

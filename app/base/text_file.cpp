@@ -4,17 +4,52 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 bool readRegularFile(const QString& path, QByteArray* bytes, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > limit)
+    // Opened first and then looked at, so what is read is what was looked
+    // at; without blocking, so a pipe put in the file's place cannot hang
+    // the program in open().
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // The file may grow between the look and the read.
-    *bytes = file.read(limit + 1);
-    return bytes->size() <= limit && file.error() == QFile::NoError;
+    struct stat st;
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit;
+    if (whole) {
+        // The file may grow while it is read: one byte more than the limit
+        // shows that it did.
+        QByteArray data(int(std::min<qint64>(qint64(st.st_size) + 1, limit + 1)),
+                        Qt::Uninitialized);
+        qint64 got = 0;
+        for (;;) {
+            if (got == data.size()) {
+                if (got > limit)
+                    break;
+                data.resize(int(std::min<qint64>(limit + 1, got * 2 + 4096)));
+            }
+            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            got += n;
+        }
+        data.resize(int(got));
+        whole = whole && got <= limit;
+        if (whole)
+            *bytes = data;
+    }
+    ::close(fd);
+    return whole;
 }
 
 bool writeTextFile(const QString& path, const QString& text)
