@@ -1,6 +1,7 @@
 // Page -> native -> page round trip of a trivial command ("goback") in the
 // real main window, against a bare QWebChannel echo in the same process.
-// Prints median and 99th percentile of N sequential queries and the ratio.
+// Prints median and 99th percentile of N sequential queries and the ratio;
+// both pages are in shown windows, and the two run in alternating rounds.
 //
 // usage: bench_bridge_roundtrip [N]    (needs an X display)
 
@@ -19,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,14 +39,18 @@ struct Figures
     double median = 0, p99 = 0;
 };
 
-Figures measure(PageDriver& driver, int n, const QString& sender)
+// Runs `n` round trips in the page and adds their times to `t`.
+void run(PageDriver& driver, int n, const QString& sender, std::vector<double>* t)
 {
     driver.eval(QStringLiteral("runRoundTrips(%1, %2)").arg(n).arg(sender));
-    driver.waitFor(QStringLiteral("window.times !== null"), 600000);
-    QVariantList times = driver.eval(QStringLiteral("times")).toList();
-    std::vector<double> t;
+    waitInEventLoop(driver, QStringLiteral("window.times !== null"), 600000);
+    const QVariantList times = driver.eval(QStringLiteral("times")).toList();
     for (const QVariant& v : times)
-        t.push_back(v.toDouble());
+        t->push_back(v.toDouble());
+}
+
+Figures figures(std::vector<double> t)
+{
     std::sort(t.begin(), t.end());
     Figures f;
     if (!t.empty()) {
@@ -69,7 +75,13 @@ int main(int argc, char** argv)
     // The bare channel: the same page, an echo object, no bridge.
     QWebChannel channel;
     Echo echo;
-    QWebEnginePage barePage;
+    // Shown in a window of its own beside the client's, as the client's page
+    // is: a page without a shown view is throttled.
+    QWebEngineView bareView;
+    QWebEnginePage& barePage = *bareView.page();
+    bareView.resize(400, 300);
+    bareView.move(1200, 0);
+    bareView.show();
     channel.registerObject(QStringLiteral("echo"), &echo);
     barePage.setWebChannel(&channel);
     QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -97,11 +109,17 @@ int main(int argc, char** argv)
     }
     const QString viaEcho = QStringLiteral("function (done) { echoObject.echo('x', done); }");
 
-    // Warm both, then measure alternately.
-    measure(client, 200, QStringLiteral("viaCefQuery"));
-    measure(bare, 200, viaEcho);
-    const Figures b = measure(bare, n, viaEcho);
-    const Figures c = measure(client, n, QStringLiteral("viaCefQuery"));
+    // Warm both, then measure in alternating rounds of 100, so that the
+    // machine's ups and downs fall on both alike.
+    std::vector<double> warm, clientTimes, bareTimes;
+    run(client, 200, QStringLiteral("viaCefQuery"), &warm);
+    run(bare, 200, viaEcho, &warm);
+    for (int done = 0; done < n; done += 100) {
+        run(bare, std::min(100, n - done), viaEcho, &bareTimes);
+        run(client, std::min(100, n - done), QStringLiteral("viaCefQuery"), &clientTimes);
+    }
+    const Figures b = figures(bareTimes);
+    const Figures c = figures(clientTimes);
     std::fflush(stdout);
     std::printf("round trip of %d sequential queries (ms): cefQuery median %.3f p99 %.3f; "
                 "bare channel median %.3f p99 %.3f; median ratio %.2f, p99 ratio %.2f\n",

@@ -31,7 +31,7 @@ namespace {
 double medianOf(PageDriver& driver, int n, const QString& sender)
 {
     driver.eval(QStringLiteral("runRoundTrips(%1, %2)").arg(n).arg(sender));
-    driver.waitFor(QStringLiteral("window.times !== null"), 600000);
+    waitInEventLoop(driver, QStringLiteral("window.times !== null"), 600000);
     std::vector<double> t;
     for (const QVariant& v : driver.eval(QStringLiteral("times")).toList())
         t.push_back(v.toDouble());

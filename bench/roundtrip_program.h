@@ -13,6 +13,12 @@
 
 void prepareBrowserBenchmark();
 
+// Waits until `expression` is true in the page, `timeoutMs` at most, with the
+// main thread in its event loop all the while: a wait that sleeps between
+// looks (as the tests' waitUntil does) holds every query back until it
+// wakes, and the benchmark would measure its sleep.
+bool waitInEventLoop(PageDriver& page, const QString& expression, int timeoutMs);
+
 // A private program folder whose page is the round-trip page.
 struct RoundTripFolder : ProgramScope
 {

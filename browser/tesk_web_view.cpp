@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QThread>
 
 TeskWebView::TeskWebView(QWidget* parent)
     : QWidget(parent)
@@ -74,6 +75,17 @@ void TeskWebView::OnAfterCreated(BrowserPage* browser)
 
 void TeskWebView::OnMessageEvent(MessageEvent* event)
 {
+    // At once where that is safe: a trip through the event queue costs more
+    // than most commands do.
+    if (m_queryMustWait && m_postedQueries == 0 && QThread::currentThread() == thread()
+        && !m_queryMustWait(event->name())) {
+        const QString name = event->name();
+        const CallbackPtr callback = event->callback();
+        delete event;
+        emit jsMessage(name, callback);
+        return;
+    }
+    ++m_postedQueries;
     QCoreApplication::postEvent(this, event, Qt::HighEventPriority);
 }
 
@@ -81,6 +93,8 @@ void TeskWebView::customEvent(QEvent* event)
 {
     if (event->type() != MessageEvent::eventType())
         return;
+    if (m_postedQueries > 0)
+        --m_postedQueries;
     auto* message = static_cast<MessageEvent*>(event);
     emit jsMessage(message->name(), message->callback());
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The widget that shows a browser. It creates its browser when it first has
 // a size, and is where page queries cross to the Qt main thread: the query
-// handler posts a MessageEvent here, and customEvent turns it into jsMessage.
+// handler hands a MessageEvent here, which becomes jsMessage at once, inside
+// the engine's delivery of the page's message, or is posted and becomes
+// jsMessage in customEvent.
 // Navigation and scripts act on the client handler's current browser.
 
 #include "browser/client_handler.h"
@@ -10,6 +12,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class BrowserView;
 
@@ -29,6 +33,15 @@ public:
 
     void OnAfterCreated(BrowserPage* browser) override;
     void OnMessageEvent(MessageEvent* event) override;
+
+    // Says which queries must be posted. The engine delivers no other message
+    // of the page until the current one is handled, so a query whose command
+    // runs a modal loop (a file dialog) is posted, and the page's queries go
+    // on while the dialog is open. Every other query is handled at once,
+    // unless a posted one is still waiting: then it is posted behind it, so
+    // queries are always handled in the order they came.
+    using QueryMustWait = std::function<bool(const QString& request)>;
+    void setQueryMustWait(QueryMustWait mustWait) { m_queryMustWait = std::move(mustWait); }
 
 signals:
     void titleChanged(const QString& title);
@@ -55,6 +68,8 @@ private:
     void createBrowser(const QSize& size);
 
     BrowserState m_state = NoBrowser;
+    QueryMustWait m_queryMustWait;
+    int m_postedQueries = 0;  // posted, not yet turned into jsMessage
     bool m_resizePending = false;
     bool m_loadPending = false;
     QUrl m_url;

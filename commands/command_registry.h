@@ -28,6 +28,10 @@ struct CommandEntry
     // Runs before the members are checked, whether or not the command goes
     // on (none for most commands).
     void (*prelude)() = nullptr;
+    // The handler runs a modal loop (a file dialog): it is carried out from
+    // the main window's event queue, never inside the engine's delivery of
+    // the query, so that the page's other queries go on meanwhile.
+    bool runsModalLoop = false;
 };
 
 // Every page command, family by family.

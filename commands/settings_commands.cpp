@@ -262,10 +262,10 @@ QVector<CommandEntry> settingsCommandEntries()
         {"closeApp", {}, &closeApp},
         {"startRecord", {}, &startRecord},
         {"stopRecord", {}, &stopRecord},
-        {"saveFileDialog", {}, &saveFileDialog},
-        {"openFileDialog", {}, &openFileDialog},
+        {"saveFileDialog", {}, &saveFileDialog, nullptr, true},
+        {"openFileDialog", {}, &openFileDialog, nullptr, true},
         {"openUrl", {"url"}, &openUrl},
-        {"openFileDialogExe", {}, &openFileDialogExe},
+        {"openFileDialogExe", {}, &openFileDialogExe, nullptr, true},
         {"confChanged", {}, &confChanged},
     };
 }

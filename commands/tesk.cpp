@@ -65,6 +65,14 @@ QSize clientSizeFromConf(const ConfMap& conf)
     return QSize(width, height);
 }
 
+bool queryRunsModalLoop(const QString& request)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(request.toUtf8());
+    const QJsonValue funcname = doc.object().value(QStringLiteral("funcname"));
+    const CommandEntry* command = funcname.isString() ? findCommand(funcname.toString()) : nullptr;
+    return command && command->runsModalLoop;
+}
+
 QUrl mainPageUrl()
 {
     return QUrl::fromLocalFile(pageFolder() + QStringLiteral("/view/index.html"));
@@ -94,6 +102,7 @@ tesk::tesk()
     }
     m_webView->load(page);
     connect(m_webView, &TeskWebView::jsMessage, this, &tesk::onJsMessage);
+    m_webView->setQueryMustWait(&queryRunsModalLoop);
 
     m_confShortcut = new GlobalShortcut(this);
     m_testShortcut = new GlobalShortcut(this);

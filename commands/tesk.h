@@ -29,8 +29,12 @@ QSize clientSizeFromConf(const ConfMap& conf);
 // The title the window carries: the product's model name.
 extern const char kProductModelName[];
 
-// The page's address: "view/index.html" in the program folder.
+// The page's address: "view/index.html" in the page's folder.
 QUrl mainPageUrl();
+
+// Whether the page query `request` names a command that runs a modal loop,
+// which must not run inside the engine's delivery of the query.
+bool queryRunsModalLoop(const QString& request);
 
 class tesk : public QWidget
 {

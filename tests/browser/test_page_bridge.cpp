@@ -9,11 +9,15 @@
 #include "platform/platform.h"
 #include "platform/shell.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 #include "tests/support/webengine_test_main.h"
@@ -366,6 +370,44 @@ private slots:
         QVERIFY(jsTrue(QStringLiteral("answers.length === 1")));
         QCOMPARE(js(QStringLiteral("answers[0].text")).toString(),
                  QStringLiteral("<mode index=\"0\" dpi=\"800\">鼠标</mode>\n"));
+    }
+
+    // A file dialog's modal loop does not hold the page's other queries:
+    // they are carried out and answered while it is open, in the order they
+    // were made, and the dialog's own answer comes when it closes.
+    void queriesGoOnWhileAFileDialogIsOpen()
+    {
+        // Looked at from inside the dialog's loop; closed when the page has
+        // its answers (or after ten seconds, and the test fails).
+        QString answeredMeanwhile;
+        QElapsedTimer open;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!open.isValid())
+                open.start();
+            if (js(QStringLiteral("answers.length")).toInt() < 20 && open.elapsed() < 10000)
+                return;
+            poll.stop();
+            answeredMeanwhile =
+                js(QStringLiteral("answers.map(function (a) { return a.text; }).join()"))
+                    .toString();
+            dialog->reject();
+        });
+        poll.start();
+        js(QStringLiteral(
+            R"(answers.length = 0; q('{"funcname":"openFileDialog"}');
+               for (var i = 0; i < 20; ++i) q(i % 2 ? '{"funcname":"goforward"}' : '{"funcname":"goback"}');)"));
+        QVERIFY(waitUntil([&] { return !poll.isActive(); }));
+        QStringList expected;
+        for (int i = 0; i < 10; ++i)
+            expected << QStringLiteral("goback") << QStringLiteral("goforward");
+        QCOMPARE(answeredMeanwhile, expected.join(QLatin1Char(',')));
+        QTest::qWait(200);
+        QCOMPARE(answerCount(), 20);  // a cancelled dialog answers nothing
     }
 
     // "loadurl" loads pages of the program folder only: a path that leads
