@@ -33,13 +33,15 @@ function(tesk_subsystem name)
   target_link_libraries(${name} PUBLIC ${uses} ${S_LIBS})
 endfunction()
 
-# tesk_stage_tree(TARGET SRC_DIR DEST_SUBDIR): copies a source folder into the
-# program folder, file by file, only when a file changed.
+# tesk_stage_tree(TARGET SRC_DIR DEST_SUBDIR [SKIP files...]): copies a source
+# folder into the program folder, file by file, only when a file changed;
+# the files named after SKIP (relative to SRC_DIR) are staged otherwise.
 function(tesk_stage_tree target src dest)
+  cmake_parse_arguments(T "" "" "SKIP" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${src} ${src}/*)
   set(outputs)
   foreach(f IN LISTS files)
-    if(f MATCHES "(^|/)(CMakeLists\\.txt|README\\.md)$")
+    if(f MATCHES "(^|/)(CMakeLists\\.txt|README\\.md)$" OR f IN_LIST T_SKIP)
       continue()
     endif()
     set(out ${TESK_STAGE_DIR}/${dest}/${f})
