@@ -27,10 +27,11 @@
     Native.on('onDeviceData', App.device.onDeviceData);
     Native.on('macroItem', App.macros.onMacroItem);
     Native.on('onProcessChanged', App.modes.onProcessChanged);
-    quietly(App.settings.loadConf()
-      .then(App.modes.loadConfiguration)
-      .then(App.macros.loadMacroNames)
-      .then(App.device.refreshDevices)
+    // The documents and the mouse are read at once: the mouse and its
+    // settings show as soon as they are in, and the screens are drawn again
+    // with everything once the documents are in too.
+    quietly(Promise.all([App.settings.loadConf(), App.modes.loadConfiguration(), App.macros.loadMacroNames(),
+                         App.device.refreshDevices()])
       .then(function () {
         renderAll();
         state.loaded = true;
