@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QWidget>
 
 int main(int argc, char** argv)
@@ -14,7 +15,9 @@ int main(int argc, char** argv)
     window.resize(800, 600);
     window.show();
     QLocalServer server;
-    const QString name = QStringLiteral("Global\\{3c5e0b7d-9a41-4f2e-b6d8-1e7a90c4d253}");
+    // Where the client listens: its channel in the user's runtime folder.
+    const QString name = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                         + QStringLiteral("/tesk-3c5e0b7d");
     QLocalServer::removeServer(name);
     server.listen(name);
     QObject::connect(&server, &QLocalServer::newConnection, [&] {

@@ -16,12 +16,16 @@ import sys
 import tempfile
 import time
 
-NAME = "Global\\{3c5e0b7d-9a41-4f2e-b6d8-1e7a90c4d253}"
+# The single-instance channel, in the user's runtime folder.
+NAME = "tesk-3c5e0b7d"
 
 
 def time_start(cmd, cwd, tmp):
-    env = dict(os.environ, TMPDIR=tmp, QTWEBENGINE_DISABLE_SANDBOX="1")
-    path = os.path.join(tmp, NAME)
+    runtime = os.path.join(tmp, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime, QTWEBENGINE_DISABLE_SANDBOX="1",
+               TESK_UPDATE_SERVICE="http://127.0.0.1:9")
+    path = os.path.join(runtime, NAME)
     if os.path.exists(path):
         os.unlink(path)
     start = time.perf_counter()
