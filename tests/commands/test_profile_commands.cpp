@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 #include "tests/support/webengine_test_main.h"
@@ -588,6 +589,46 @@ private slots:
     }
 
     // A profile is UTF-8 whatever its declaration says.
+    // A file's bytes are read as UTF-8 the one way, whether or not they
+    // need decoding: a byte-order mark goes, CR LF becomes LF, and a broken
+    // or overlong sequence, an encoded surrogate or a cut-off sequence reads
+    // as the replacement character, as a text stream decodes them.
+    void fileBytesDecodeAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("value");   // the bytes of an attribute value
+        QTest::addColumn<QByteArray>("before");  // what comes before the document
+        QTest::newRow("clean") << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x96\xB1")
+                               << QByteArray();
+        QTest::newRow("mark and CR LF") << QByteArray("x") << QByteArray("\xEF\xBB\xBF\r\n");
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QByteArray();
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray();
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QByteArray();
+        QTest::newRow("stray continuation") << QByteArray("a\x80"
+                                                          "b")
+                                            << QByteArray();
+        QTest::newRow("cut off") << QByteArray("\xE2\x82") << QByteArray();
+    }
+    void fileBytesDecodeAsUtf8()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, before);
+        const QByteArray bytes = before + "<profile><mode a=\"" + value + "\"/></profile>";
+        QVERIFY(writeBytes(file("bytes.xml"), bytes));
+        QTextStream stream(bytes);
+        stream.setCodec("UTF-8");
+        const QString text = stream.readAll().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const QString decoded = text.mid(text.indexOf(QLatin1String("a=\"")) + 3);
+        QCOMPARE(query("//mode", QStringLiteral("xml/bytes.xml")),
+                 QStringLiteral("<mode a=\"") + decoded.left(decoded.indexOf(QLatin1Char('"')))
+                     + QStringLiteral("\" />\n"));
+        // Written back after an edit, the document is well-formed UTF-8.
+        run("{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/bytes.xml\",\"xpath\":\"//"
+            "mode\",\"addNodeName\":\"k\",\"attribute\":\"x\",\"attributeValue\":\"1\"}");
+        QVERIFY(run("{\"funcname\":\"savexml\"}").ok);
+        const QByteArray written = readBytes(file("bytes.xml"));
+        QCOMPARE(QString::fromUtf8(written).toUtf8(), written);
+    }
+
     void utf8WhateverTheDeclaration()
     {
         QVERIFY(writeBytes(file("latin.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -107,10 +108,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tesk& window = *s.window;
     const QString rest = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), int(size - 1));
     if (data[0] & 1) {
-        const int newline = rest.indexOf(QLatin1Char('\n'));
-        const QString xpath = rest.left(newline);
-        const QString document = newline < 0 ? QString() : rest.mid(newline + 1);
-        window.documents().store(s.program->file(QStringLiteral("xml/f.xml")), document);
+        // The XPath up to the first line end, then the document's bytes as a
+        // file holds them (any encoding, a byte-order mark, CR LF, broken
+        // sequences), read from the disk by the first command.
+        const QByteArray bytes(reinterpret_cast<const char*>(data + 1), int(size - 1));
+        const int newline = bytes.indexOf('\n');
+        const QString xpath = QString::fromUtf8(bytes.left(newline));
+        {
+            QFile document(s.program->file(QStringLiteral("xml/f.xml")));
+            if (!document.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return 0;
+            if (newline >= 0)
+                document.write(bytes.mid(newline + 1));
+        }
+        window.documents().clear();
         const QString file = QStringLiteral("xml/f.xml");
         for (const char* command :
              {"queryProfile", "nodeCounterProfile", "queryHexByte", "modifyProfile",
