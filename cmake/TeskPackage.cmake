@@ -16,8 +16,11 @@ set(TESK_APP_ID org.tesk.Tesk)
 install(TARGETS tesk Updater CrashReporter hxctl RUNTIME DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
 install(TARGETS hx LIBRARY DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/sim/libhx.conf DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
-# The page as staged (its scripts joined into one).
-install(DIRECTORY ${TESK_STAGE_DIR}/view/ DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/view)
+# The page as staged: its scripts joined into one, js/page.js, which is the
+# only script the staged index.html loads.
+install(DIRECTORY ${TESK_STAGE_DIR}/view/ DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/view
+  PATTERN "*.js" EXCLUDE)
+install(FILES ${TESK_STAGE_DIR}/view/js/page.js DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/view/js)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/profiles/
   DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/Resources/profiles)
 
