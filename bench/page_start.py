@@ -128,9 +128,11 @@ def bare_start(build, folder=None):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+# Ready, and laid out on the screen: the mouse's card has a size.
 SHOWS_MOUSE = ("document.body && document.body.dataset.ready === 'true' && "
-               "document.querySelectorAll('.device-card').length > 0 && "
-               "document.querySelectorAll('#dpi-stages .dpi-stage').length > 0")
+               "document.querySelectorAll('#dpi-stages .dpi-stage').length > 0 && "
+               "!!document.querySelector('.device-card') && "
+               "document.querySelector('.device-card').getBoundingClientRect().width > 0")
 
 
 def client_start(folder=None):

@@ -94,7 +94,7 @@ def client_environment(folder, port):
 class Client:
     """One run of the client and a DevTools connection to its page."""
 
-    def __init__(self, folder, extra_env=None):
+    def __init__(self, folder, extra_env=None, wait=True):
         self.folder = folder
         self.port = free_port()
         env = client_environment(folder, self.port)
@@ -104,11 +104,12 @@ class Client:
         self.next_id = 0
         self.console_errors = []
         self.events = []
-        self.connect()
+        self.connect(wait)
 
     # ---- DevTools connection -------------------------------------------
 
-    def connect(self):
+    def connect(self, wait=True):
+        """Connects to the page; with `wait`, until the page is ready."""
         def page_target():
             try:
                 with urllib.request.urlopen('http://127.0.0.1:%d/json' % self.port, timeout=2) as r:
@@ -125,7 +126,8 @@ class Client:
         self.command('Runtime.enable')
         self.command('Log.enable')
         self.command('Page.enable')
-        self.wait_ready()
+        if wait:
+            self.wait_ready()
 
     def _dispatch(self, message):
         method = message.get('method')

@@ -75,6 +75,18 @@ class PageTest(unittest.TestCase):
             with self.subTest(expression=expression):
                 self.assertEqual(client.js(expression), expected)
 
+    def test_page_shows_even_when_its_first_reads_fail(self):
+        """The page stays hidden until its first reads are in; a document
+        that does not parse must not leave the window blank."""
+        with open(self.folder.file('view/xml/configuration.xml'), 'w', encoding='utf-8') as f:
+            f.write('<conf><broken')
+        client = Client(self.folder, None, wait=False)
+        self.clients.append(client)
+        client.wait_js("document.body && document.body.classList.contains('shown')", 10, 'the page shown')
+        self.assertGreater(client.js("document.getElementById('btn-close').getBoundingClientRect().width"), 0)
+        self.assertNotEqual(client.js("document.body.dataset.ready"), 'true')
+        client.console_errors.clear()  # the failed read is reported in the page's console
+
     def test_dpi_stage_reaches_the_mouse_and_survives_a_restart(self):
         client = self.start()
         client.screenshot('device')

@@ -30,13 +30,17 @@
     // The documents and the mouse are read at once: the mouse and its
     // settings show as soon as they are in, and the screens are drawn again
     // with everything once the documents are in too.
+    // The page shows when they are in, or failed, and after a moment in
+    // any case: the window's own buttons are in the page.
+    var show = function () { document.body.classList.add('shown'); };
+    setTimeout(show, 1500);
     quietly(Promise.all([App.settings.loadConf(), App.modes.loadConfiguration(), App.macros.loadMacroNames(),
                          App.device.refreshDevices()])
       .then(function () {
         renderAll();
         state.loaded = true;
         document.body.dataset.ready = 'true';
-      }));
+      })).then(show);
     // The library forwards only some notifications: a slow poll catches
     // every plug and unplug as well.
     setInterval(function () { if (Native.pendingCount() === 0) quietly(App.device.refreshDevices()); }, 2000);
