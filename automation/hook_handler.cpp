@@ -11,7 +11,13 @@ namespace {
 
 bool hookInstalled = false;
 bool firstItemPending = false;
+// When the last item happened: by this process's clock, and by the input
+// clock of the events when they carry it, which delays are measured on.
+// Events reach this thread late by however busy it was; their own times do
+// not.
 qint64 lastItemTime = 0;
+unsigned long lastEventTime = 0;
+bool lastEventTimeKnown = false;
 // Events of a hook that was replaced or removed may still be queued for the
 // main thread; they carry the number of the recording they belong to.
 int recording = 0;
@@ -32,10 +38,20 @@ void send(const QString& kind, const QString& value, const QString& keyCode,
     page_events::macroItem(kind, value, keyCode, extended);
 }
 
-void sendDelay()
+void sendDelay(const KeyEvent& event)
 {
-    send(QStringLiteral("2"), QString::number(now() - lastItemTime), QStringLiteral("0"),
-         QStringLiteral("0"));
+    const qint64 ms =
+        event.time && lastEventTimeKnown
+            ? qint64(quint32(event.time - lastEventTime))  // the input clock wraps at 2^32 ms
+            : now() - lastItemTime;
+    send(QStringLiteral("2"), QString::number(ms), QStringLiteral("0"), QStringLiteral("0"));
+}
+
+void noteItem(const KeyEvent& event)
+{
+    lastItemTime = now();
+    lastEventTime = event.time;
+    lastEventTimeKnown = event.time != 0;
 }
 
 }  // namespace
@@ -54,6 +70,7 @@ bool hook_handler::startRecording()
     if (!started)
         return false;
     lastItemTime = now();
+    lastEventTimeKnown = false;
     firstItemPending = true;
     hookInstalled = true;
     return true;
@@ -77,13 +94,13 @@ void hook_handler::hookProcedure(const KeyEvent& event)
         if (firstItemPending)
             firstItemPending = false;
         else
-            sendDelay();
-        lastItemTime = now();
+            sendDelay(event);
+        noteItem(event);
         send(QStringLiteral("0"), QStringLiteral("1"), vk, ext);
         heldKeys.insert(event.virtualKey, event.extended);
     } else {
-        sendDelay();
-        lastItemTime = now();
+        sendDelay(event);
+        noteItem(event);
         send(QStringLiteral("0"), QStringLiteral("0"), vk, ext);
         heldKeys.remove(event.virtualKey);
     }

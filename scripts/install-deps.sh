@@ -9,7 +9,7 @@ packages=(
   qtbase5-dev qtwebengine5-dev libqt5webchannel5-dev libqt5x11extras5-dev
   qtwebengine5-dev-tools
   libpugixml-dev liblzma-dev libsodium-dev
-  libx11-dev libxtst-dev libxcb1-dev
+  libx11-dev libxtst-dev libxi-dev libxcb1-dev
   xvfb xauth x11-utils
   lldb clang-format clang libfuzzer-14-dev
   python3 python3-websocket xdotool

@@ -5,6 +5,8 @@
 
 #include "platform/keyboard_hook.h"
 
+#include <QObject>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -19,6 +21,9 @@ public:
 private:
     void run(void* dataDisplay, unsigned long context);
 
+    // Lives on the main thread: the recording thread's events are queued to
+    // it, so that stop() can deliver those still queued.
+    QObject m_receiver;
     std::thread m_thread;
     int m_stopPipe[2] = {-1, -1};
     std::shared_ptr<Handler> m_handler;

@@ -23,6 +23,8 @@
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -237,6 +239,70 @@ private slots:
         tapKey(m_display, XK_b);
         QTest::qWait(200);
         QCOMPARE(items().size(), 11);
+    }
+
+    // Delays are the X server's: a sequence the server plays with set gaps
+    // is recorded with the gaps between the times the server gave the
+    // events (read by a second listener), however late the main thread
+    // takes them, and a key released just before the stop is in the macro.
+    void recorderDelaysAreTheServersTimes()
+    {
+        Display* watch = XOpenDisplay(nullptr);
+        QVERIFY(watch);
+        struct Close
+        {
+            Display* d;
+            ~Close() { XCloseDisplay(d); }
+        } closeWatch{watch};
+        int xi = 0, event = 0, error = 0, major = 2, minor = 2;
+        QVERIFY(XQueryExtension(watch, "XInputExtension", &xi, &event, &error));
+        QCOMPARE(XIQueryVersion(watch, &major, &minor), Success);
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+        XISelectEvents(watch, DefaultRootWindow(watch), &mask, 1);
+        XSync(watch, False);
+
+        QVERIFY(hook_handler::startRecording());
+        QTest::qWait(200);
+        clearEvents();
+        const KeyCode a = XKeysymToKeycode(m_display, XK_a);
+        const KeyCode b = XKeysymToKeycode(m_display, XK_b);
+        // Each event waits on the server the given milliseconds after the
+        // one before; this thread is blocked in XSync all the while.
+        const int gaps[] = {100, 300, 50};
+        XTestFakeKeyEvent(m_display, a, True, 0);
+        XTestFakeKeyEvent(m_display, a, False, gaps[0]);
+        XTestFakeKeyEvent(m_display, b, True, gaps[1]);
+        XTestFakeKeyEvent(m_display, b, False, gaps[2]);
+        XSync(m_display, False);
+        hook_handler::stopRecording();
+        QCOMPARE(shape(), QStringList({"0 1 65 0", "2 d 0 0", "0 0 65 0", "2 d 0 0", "0 1 66 0",
+                                       "2 d 0 0", "0 0 66 0"}));
+
+        XSync(watch, False);
+        QVector<unsigned long> times;
+        while (XPending(watch)) {
+            XEvent e;
+            XNextEvent(watch, &e);
+            if (XGetEventData(watch, &e.xcookie)) {
+                if (e.xcookie.extension == xi)
+                    times << static_cast<XIRawEvent*>(e.xcookie.data)->time;
+                XFreeEventData(watch, &e.xcookie);
+            }
+        }
+        QCOMPARE(times.size(), 4);
+        for (int i = 0; i < 3; ++i) {
+            const long server = long(times.at(i + 1) - times.at(i));
+            const int recorded = items().at(1 + 2 * i).at(1).toInt();
+            QVERIFY2(qAbs(recorded - server) <= 1 && qAbs(server - gaps[i]) <= 25,
+                     qPrintable(QStringLiteral("gap %1: recorded %2 ms, the server's %3 ms")
+                                    .arg(gaps[i])
+                                    .arg(recorded)
+                                    .arg(server)));
+        }
+        hook_handler::heldKeys.clear();
     }
 
     void hotKeysFireWithAndWithoutNumLock()
