@@ -10,7 +10,7 @@ packages=(
   qtwebengine5-dev-tools
   libpugixml-dev liblzma-dev libsodium-dev
   libx11-dev libxtst-dev libxi-dev libxcb1-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils x11-xkb-utils xkb-data
   lldb clang-format clang libfuzzer-14-dev
   python3 python3-websocket xdotool
   fonts-wqy-microhei

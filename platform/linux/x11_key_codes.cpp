@@ -136,3 +136,27 @@ VirtualKey virtualKeyFromKeysym(unsigned long keysym, bool numLock)
         return {it->second.code, it->second.extended};
     return {};
 }
+
+VirtualKey virtualKeyFromPosition(unsigned keycode)
+{
+    // The typing keys of a PC keyboard by their place (X key codes are the
+    // kernel's key numbers + 8), as a US layout names them: on any layout
+    // the mouse replays the key at that place, which the computer then
+    // reads with its own layout.
+    static const unsigned char kRows[][2] = {
+        {10, 0x31}, {11, 0x32}, {12, 0x33}, {13, 0x34}, {14, 0x35}, {15, 0x36},
+        {16, 0x37}, {17, 0x38}, {18, 0x39}, {19, 0x30}, {20, 0xBD}, {21, 0xBB},  // digits, - =
+        {24, 0x51}, {25, 0x57}, {26, 0x45}, {27, 0x52}, {28, 0x54}, {29, 0x59},
+        {30, 0x55}, {31, 0x49}, {32, 0x4F}, {33, 0x50}, {34, 0xDB}, {35, 0xDD},  // Q to P, [ ]
+        {38, 0x41}, {39, 0x53}, {40, 0x44}, {41, 0x46}, {42, 0x47}, {43, 0x48},
+        {44, 0x4A}, {45, 0x4B}, {46, 0x4C}, {47, 0xBA}, {48, 0xDE}, {49, 0xC0},  // A to L, ; ' `
+        {51, 0xDC},                                                              // backslash
+        {52, 0x5A}, {53, 0x58}, {54, 0x43}, {55, 0x56}, {56, 0x42}, {57, 0x4E},
+        {58, 0x4D}, {59, 0xBC}, {60, 0xBE}, {61, 0xBF},  // Z to M, , . /
+        {94, 0xE2},  // the key beside left Shift on 105-key boards
+    };
+    for (const auto& key : kRows)
+        if (key[0] == keycode)
+            return {key[1], false};
+    return {};
+}

@@ -12,3 +12,8 @@ struct VirtualKey
 // `keysym` is the key's unshifted keysym (level 0 of its first group);
 // `numLock` decides what the keypad's digit keys are.
 VirtualKey virtualKeyFromKeysym(unsigned long keysym, bool numLock);
+
+// The virtual-key code of the key at X key code `keycode`'s place on a PC
+// keyboard, for a key whose keysym has none (é on a French layout, ö on a
+// German one, any Cyrillic letter); none for keys outside the typing block.
+VirtualKey virtualKeyFromPosition(unsigned keycode);

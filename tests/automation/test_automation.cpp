@@ -241,6 +241,52 @@ private slots:
         QCOMPARE(items().size(), 11);
     }
 
+    // No key is lost on another layout: a key whose symbol has no
+    // virtual-key code is recorded by its place on the keyboard, letters by
+    // their symbol. Typed by key code through XTest, as the keyboard would.
+    void recorderKeepsEveryKeyOfALayout_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QList<int>>("keycodes");
+        QTest::addColumn<QList<int>>("virtualKeys");
+        // é è ç à by place (2 7 9 0); a and q by symbol, where US has q and a.
+        QTest::newRow("French") << "fr" << QList<int>{11, 16, 18, 19, 24, 38}
+                                << QList<int>{0x32, 0x37, 0x39, 0x30, 0x41, 0x51};
+        // ö ä ü ß ^ ´ by place; z by symbol, where US has y.
+        QTest::newRow("German") << "de" << QList<int>{47, 48, 34, 20, 49, 21, 29}
+                                << QList<int>{0xBA, 0xDE, 0xDB, 0xBD, 0xC0, 0xBB, 0x5A};
+        // Cyrillic letters by place; the digits by symbol.
+        QTest::newRow("Russian") << "ru" << QList<int>{38, 24, 47, 59, 10}
+                                 << QList<int>{0x41, 0x51, 0xBA, 0xBC, 0x31};
+    }
+    void recorderKeepsEveryKeyOfALayout()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QList<int>, keycodes);
+        QFETCH(QList<int>, virtualKeys);
+        struct Us
+        {
+            ~Us() { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+        } restore;
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {layout}), 0);
+        QVERIFY(hook_handler::startRecording());
+        QTest::qWait(200);
+        clearEvents();
+        for (int code : keycodes) {
+            XTestFakeKeyEvent(m_display, unsigned(code), True, 0);
+            XTestFakeKeyEvent(m_display, unsigned(code), False, 0);
+        }
+        XSync(m_display, False);
+        hook_handler::stopRecording();
+        QList<int> pressed, released;
+        for (const QStringList& item : items())
+            if (item.value(0) == QLatin1String("0"))
+                (item.value(1) == QLatin1String("1") ? pressed : released) << item.value(2).toInt();
+        QCOMPARE(pressed, virtualKeys);
+        QCOMPARE(released, virtualKeys);
+        hook_handler::heldKeys.clear();
+    }
+
     // Delays are the X server's: a sequence the server plays with set gaps
     // is recorded with the gaps between the times the server gave the
     // events (read by a second listener), however late the main thread
