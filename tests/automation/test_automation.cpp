@@ -315,8 +315,9 @@ private slots:
         clearEvents();
         const KeyCode a = XKeysymToKeycode(m_display, XK_a);
         const KeyCode b = XKeysymToKeycode(m_display, XK_b);
-        // Each event waits on the server the given milliseconds after the
-        // one before; this thread is blocked in XSync all the while.
+        // Each event waits on the server at least the given milliseconds
+        // after the one before (a busy server takes longer; what it took is
+        // what counts); this thread is blocked in XSync all the while.
         const int gaps[] = {100, 300, 50};
         XTestFakeKeyEvent(m_display, a, True, 0);
         XTestFakeKeyEvent(m_display, a, False, gaps[0]);
@@ -342,7 +343,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const long server = long(times.at(i + 1) - times.at(i));
             const int recorded = items().at(1 + 2 * i).at(1).toInt();
-            QVERIFY2(qAbs(recorded - server) <= 1 && qAbs(server - gaps[i]) <= 25,
+            QVERIFY2(qAbs(recorded - server) <= 1 && server >= gaps[i] - 2,
                      qPrintable(QStringLiteral("gap %1: recorded %2 ms, the server's %3 ms")
                                     .arg(gaps[i])
                                     .arg(recorded)
