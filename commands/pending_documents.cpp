@@ -86,7 +86,7 @@ bool isCleanUtf8(const QByteArray& bytes)
 // The file's bytes as the document's UTF-8 text: decoded as UTF-8 (a
 // byte-order mark dropped, a broken sequence replaced), CR LF as LF. Most
 // files are already that text and are taken as they are.
-QByteArray documentText(const QByteArray& bytes)
+QByteArray decodedFileText(const QByteArray& bytes)
 {
     const unsigned char first = bytes.isEmpty() ? 0x20 : static_cast<unsigned char>(bytes.at(0));
     const bool mayHaveMark = first == 0xEF || first == 0xFE || first == 0xFF || first == 0x00;
@@ -98,6 +98,13 @@ QByteArray documentText(const QByteArray& bytes)
 }
 
 }  // namespace
+
+QByteArray documentText(const pugi::xml_document& doc)
+{
+    ByteWriter writer;
+    doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    return QByteArray(writer.out.data(), int(writer.out.size()));
+}
 
 PendingDocuments::PendingDocuments() = default;
 PendingDocuments::~PendingDocuments() = default;
@@ -114,7 +121,7 @@ PendingDocuments::Kept* PendingDocuments::keep(const QString& path)
     if (!isInsideProgramFolder(path) || !readRegularFile(path, &bytes))
         return nullptr;
     auto kept = std::make_shared<Kept>();
-    kept->text = documentText(bytes);
+    kept->text = decodedFileText(bytes);
     m_kept.insert(path, kept);
     return kept.get();
 }
@@ -122,9 +129,7 @@ PendingDocuments::Kept* PendingDocuments::keep(const QString& path)
 const QByteArray& PendingDocuments::textOf(Kept& kept)
 {
     if (!kept.textCurrent) {
-        ByteWriter writer;
-        kept.tree->save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
-        kept.text = QByteArray(writer.out.data(), int(writer.out.size()));
+        kept.text = documentText(*kept.tree);
         kept.textCurrent = true;
     }
     return kept.text;

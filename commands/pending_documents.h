@@ -22,6 +22,10 @@ namespace pugi {
 class xml_document;
 }
 
+// A document's text as profile documents are written: UTF-8, a tab per
+// level.
+QByteArray documentText(const pugi::xml_document& doc);
+
 class PendingDocuments
 {
 public:

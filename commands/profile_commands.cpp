@@ -42,13 +42,6 @@ bool parse(pugi::xml_document& doc, const QString& text)
                            pugi::encoding_utf8);
 }
 
-QByteArray serialise(const pugi::xml_document& doc)
-{
-    StringWriter w;
-    doc.save(w, "\t", pugi::format_default, pugi::encoding_utf8);
-    return QByteArray(w.out.data(), int(w.out.size()));
-}
-
 QString print(const pugi::xml_node& node)
 {
     StringWriter w;
@@ -438,7 +431,7 @@ void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& 
     pugi::xml_document exported;
     if (node)
         exported.append_copy(node);
-    const QByteArray bytes = encodeProfileFile(serialise(exported));
+    const QByteArray bytes = encodeProfileFile(documentText(exported));
     // Written whole or not at all: an earlier export stays intact on failure.
     // A file outside the program folder must be one the user chose.
     const QString target = pageFilePath(text(p, "desFilePath"), FileUse::Writing);

@@ -67,6 +67,21 @@ QSize clientSizeFromConf(const ConfMap& conf)
 
 bool queryRunsModalLoop(const QString& request)
 {
+    // Every query passes here and is read again when it is carried out: only
+    // one that names such a command, as it is or through a "\u" escape, is
+    // read here.
+    static const QStringList modalNames = [] {
+        QStringList names;
+        for (const CommandEntry& entry : commandRegistry())
+            if (entry.runsModalLoop)
+                names << entry.name;
+        return names;
+    }();
+    bool mayName = request.contains(QLatin1String("\\u"));
+    for (const QString& name : modalNames)
+        mayName = mayName || request.contains(name);
+    if (!mayName)
+        return false;
     const QJsonDocument doc = QJsonDocument::fromJson(request.toUtf8());
     const QJsonValue funcname = doc.object().value(QStringLiteral("funcname"));
     const CommandEntry* command = funcname.isString() ? findCommand(funcname.toString()) : nullptr;

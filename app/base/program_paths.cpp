@@ -6,6 +6,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    return folder;
+}
+
+}  // namespace
+
 QString exeDir()
 {
     return g_exeDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
@@ -22,10 +33,7 @@ QString baseDir()
 
 QString programFolder()
 {
-    QString folder = baseDir();
-    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
-        folder.chop(1);
-    return folder;
+    return withoutTrailingSlash(baseDir());
 }
 
 QString programPath(const QString& relative)
@@ -36,12 +44,12 @@ QString programPath(const QString& relative)
 
 QString pageFolder()
 {
-    if (QFileInfo::exists(baseDir() + QStringLiteral("view/index.html")))
+    // Asked for every page query: only a copy that writes elsewhere than
+    // its executable's folder has two places to look.
+    const QString base = baseDir();
+    if (base == exeDir() || QFileInfo::exists(base + QStringLiteral("view/index.html")))
         return programFolder();
-    QString folder = exeDir();
-    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
-        folder.chop(1);
-    return folder;
+    return withoutTrailingSlash(exeDir());
 }
 
 bool isInsideProgramFolder(const QString& path)

@@ -66,6 +66,10 @@ class ProgramFolder:
             return None
         return [int(b, 16) for b in answer.split()[1:]]
 
+    def environment(self, port):
+        """What a client of this folder runs with (client_environment)."""
+        return client_environment(self, port)
+
     def start(self, env):
         """Starts the client of this folder with `env`."""
         return subprocess.Popen([self.file('tesk')], cwd=self.path, env=env,
@@ -97,7 +101,7 @@ class Client:
     def __init__(self, folder, extra_env=None, wait=True):
         self.folder = folder
         self.port = free_port()
-        env = client_environment(folder, self.port)
+        env = folder.environment(self.port)
         env.update(extra_env or {})
         self.process = folder.start(env)
         self.ws = None

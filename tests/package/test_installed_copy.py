@@ -84,8 +84,10 @@ class InstalledCopy:
         with os.fdopen(read) as f:
             self.display = ':' + f.readline().strip()
 
-    # What client_driver asks of a program folder.
-    file = lambda self, relative: os.path.join(self.path, relative)
+    # What client_driver's Client asks of a program folder: file(),
+    # environment() and start().
+    def file(self, relative):
+        return os.path.join(self.path, relative)
 
     def environment(self, port):
         env = {
@@ -129,21 +131,6 @@ class InstalledCopy:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-class InstalledClient(Client):
-    """A client of the installed copy: the environment is the user's."""
-
-    def __init__(self, copy):
-        from client_driver import free_port
-        self.folder = copy
-        self.port = free_port()
-        self.process = copy.start(copy.environment(self.port))
-        self.ws = None
-        self.next_id = 0
-        self.console_errors = []
-        self.events = []
-        self.connect()
-
-
 class InstalledCopyTest(unittest.TestCase):
     def setUp(self):
         debs = sorted(glob.glob(os.path.join(PACKAGE_DIR, 'tesk_*.deb')))
@@ -155,7 +142,7 @@ class InstalledCopyTest(unittest.TestCase):
         self.clients = []
 
     def start(self):
-        client = InstalledClient(self.copy)
+        client = Client(self.copy)
         self.clients.append(client)
         self.addCleanup(client.stop)
         return client

@@ -151,6 +151,26 @@ class TestUpdateFlow : public QObject
         return run;
     }
 
+    // A quiet check whose answer offers the kinds in `deployment` ("html.upd"
+    // as the page package, "client.upd" as the client's); the dialog's
+    // install button is pressed. True once the dialog has closed.
+    bool takeOffer(const char* deployment)
+    {
+        m_service.upgradeAnswer =
+            QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"%1\","
+                           "\"devicePackage\":\"%2\",\"clientPackage\":\"%3\"}}")
+                .arg(QLatin1String(deployment), packageUrl(QStringLiteral("html.upd")),
+                     packageUrl(QStringLiteral("client.upd")))
+                .toUtf8();
+        bool closed = false;
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            connect(dialog, &QDialog::accepted, this, [&] { closed = true; });
+            dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
+        });
+        g_application->runUpdateCheck(false);
+        return waitUntil([&] { return closed; }, 30000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -547,19 +567,7 @@ private slots:
             QStringLiteral("html.upd"),
             fixtures::package(QStringLiteral("html"), QStringLiteral("5.1"),
                               {{"html/index.html", "<p>new page</p>"}, {"html/js/new.js", "1;"}}));
-        m_service.upgradeAnswer =
-            QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html,\","
-                           "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
-                .arg(packageUrl(QStringLiteral("html.upd")),
-                     packageUrl(QStringLiteral("client.upd")))
-                .toUtf8();
-        bool closed = false;
-        ModalWatcher watcher([&](updateDlg* dialog) {
-            connect(dialog, &QDialog::accepted, this, [&] { closed = true; });
-            dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
-        });
-        g_application->runUpdateCheck(false);
-        QVERIFY(waitUntil([&] { return closed; }, 30000));
+        QVERIFY(takeOffer("html,"));
         QCOMPARE(readBytes(baseDir() + QStringLiteral("view/index.html")),
                  QByteArray("<p>new page</p>"));
         QCOMPARE(readBytes(baseDir() + QStringLiteral("view/js/new.js")), QByteArray("1;"));
@@ -596,19 +604,7 @@ private slots:
         servePackage(QStringLiteral("html.upd"),
                      fixtures::package(QStringLiteral("html"), QStringLiteral("5.2"),
                                        {{"html/index.html", "<p>user's page</p>"}}));
-        m_service.upgradeAnswer =
-            QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"client,html\","
-                           "\"devicePackage\":\"%1\",\"clientPackage\":\"%2\"}}")
-                .arg(packageUrl(QStringLiteral("html.upd")),
-                     packageUrl(QStringLiteral("client.upd")))
-                .toUtf8();
-        bool closed = false;
-        ModalWatcher watcher([&](updateDlg* dialog) {
-            connect(dialog, &QDialog::accepted, this, [&] { closed = true; });
-            dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
-        });
-        g_application->runUpdateCheck(false);
-        QVERIFY(waitUntil([&] { return closed; }, 30000));
+        QVERIFY(takeOffer("client,html"));
         QCOMPARE(readBytes(data + QStringLiteral("view/index.html")),
                  QByteArray("<p>user's page</p>"));
         QCOMPARE(readBytes(data + QStringLiteral("view/css/app.css")), shippedStyle);
