@@ -3,7 +3,8 @@
 const QVector<CommandEntry>& commandRegistry()
 {
     static const QVector<CommandEntry> registry =
-        deviceCommandEntries() + profileCommandEntries() + settingsCommandEntries();
+        deviceCommandEntries() + profileCommandEntries() + settingsCommandEntries()
+        + desktopCommandEntries();
     return registry;
 }
 

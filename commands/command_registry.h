@@ -45,3 +45,4 @@ bool hasRequiredMembers(const CommandEntry& command, const QVariantMap& params);
 QVector<CommandEntry> deviceCommandEntries();
 QVector<CommandEntry> profileCommandEntries();
 QVector<CommandEntry> settingsCommandEntries();
+QVector<CommandEntry> desktopCommandEntries();

@@ -8,9 +8,8 @@
 #include "commands/pending_documents.h"
 #include "commands/profile_file.h"
 #include "commands/tesk.h"
-#include "platform/mouse_settings.h"
-#include "platform/platform.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -451,9 +450,12 @@ void withDocuments(tesk& window, const QVariantMap& params, const CallbackPtr& c
 
 }  // namespace
 
+// Every profile edit sets this program's double-click time to 970 ms. It
+// stays with this program: put on the desktop, it would overwrite the time
+// the user chose there at every edit.
 void resetProfileDoubleClickTime()
 {
-    platform::mouseSettings().setDoubleClickTime(kProfileDoubleClickTime);
+    QApplication::setDoubleClickInterval(kProfileDoubleClickTime);
 }
 
 QVector<CommandEntry> profileCommandEntries()

@@ -1,5 +1,5 @@
-// Settings, system and user-interface commands: the client configuration,
-// the system's mouse settings, macro recording, file dialogs and navigation.
+// Settings and user-interface commands: the client configuration, macro
+// recording, file dialogs and navigation.
 // Their registry entries are settingsCommandEntries() (command_registry.h).
 
 #include "app/base/client_configuration.h"
@@ -15,7 +15,6 @@
 #include "commands/command_registry.h"
 #include "commands/tesk.h"
 #include "platform/autostart.h"
-#include "platform/mouse_settings.h"
 #include "platform/platform.h"
 #include "update/package/package_signature.h"
 
@@ -35,12 +34,6 @@ namespace {
 QString flag(bool value)
 {
     return QString(QChar(value ? 1 : 0));
-}
-
-// Double-click times by the page's slider position.
-int doubleClickTime(int position)
-{
-    return 970 - 70 * position;
 }
 
 QString documentsFolder()
@@ -146,35 +139,6 @@ void closeApp(tesk& window, const QVariantMap&, const CallbackPtr& callback)
     callback->Success(QStringLiteral("modify conf sucess"));
 }
 
-// ---- the system's mouse settings ------------------------------------------
-
-void modifyMouseSpeed(tesk&, const QVariantMap& params, const CallbackPtr& callback)
-{
-    if (platform::mouseSettings().setPointerSpeed(readInteger(params, QStringLiteral("speednum"))))
-        callback->Success(QStringLiteral("modifyMouseSpeed success"));
-    else
-        callback->Failure(0, QStringLiteral("modifyMouseSpeed failed"));
-}
-
-void modifyMouseScrollLines(tesk&, const QVariantMap& params, const CallbackPtr& callback)
-{
-    if (platform::mouseSettings().setWheelScrollLines(
-            readInteger(params, QStringLiteral("linenum"))))
-        callback->Success(QStringLiteral("modifyMouseScrollLines success"));
-    else
-        callback->Failure(0, QStringLiteral("modifyMouseScrollLines failed"));
-}
-
-void modifyMouseDoubleClick(tesk&, const QVariantMap& params, const CallbackPtr& callback)
-{
-    const int position = readInteger(params, QStringLiteral("position"));
-    if (position >= 0 && position <= 11
-        && platform::mouseSettings().setDoubleClickTime(doubleClickTime(position)))
-        callback->Success(QStringLiteral("modifyMouseDoubleClick success"));
-    else
-        callback->Failure(0, QStringLiteral("modifyMouseDoubleClick failed"));
-}
-
 // ---- macro recording -------------------------------------------------------
 
 void startRecord(tesk&, const QVariantMap&, const CallbackPtr& callback)
@@ -256,9 +220,6 @@ QVector<CommandEntry> settingsCommandEntries()
         {"getConf", {}, &getConf},
         {"setConf", {"confKey", "confValue"}, &setConf},
         {"checkUpdate", {}, &checkUpdate},
-        {"modifyMouseSpeed", {"speednum"}, &modifyMouseSpeed},
-        {"modifyMouseScrollLines", {"linenum"}, &modifyMouseScrollLines},
-        {"modifyMouseDoubleClick", {"position"}, &modifyMouseDoubleClick},
         {"closeApp", {}, &closeApp},
         {"startRecord", {}, &startRecord},
         {"stopRecord", {}, &stopRecord},

@@ -16,4 +16,10 @@ public:
     // already bound (by this program or another) or the system refuses it.
     virtual int bind(const QKeySequence& keys, std::function<void()> pressed) = 0;
     virtual void release(int id) = 0;
+
+    // How far a binding reaches: every program (an X session), whatever the
+    // desktop's shortcut service lets through (it may ask the user first), or
+    // only while an X program has the focus (X grabs in a Wayland session).
+    enum class Reach { Everywhere, ThroughDesktop, XApplicationsOnly };
+    virtual Reach reach() const = 0;
 };

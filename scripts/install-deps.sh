@@ -15,6 +15,8 @@ packages=(
   python3 python3-websocket xdotool
   fonts-wqy-microhei
   dpkg-dev fakeroot librsvg2-bin lintian desktop-file-utils appstream
+  libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dbus-daemon
+  libkf5config-bin xfconf
 )
 
 missing=()

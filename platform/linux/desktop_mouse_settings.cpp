@@ -1,43 +1,41 @@
 #include "platform/linux/desktop_mouse_settings.h"
 
-#include <QApplication>
+#include "platform/desktop_session.h"
+#include "platform/linux/gsettings_mouse_settings.h"
+#include "platform/linux/kde_mouse_settings.h"
+#include "platform/linux/x11_mouse_settings.h"
+#include "platform/linux/xfconf_mouse_settings.h"
 
-#include <X11/Xlib.h>
+#include <QDebug>
 
-// Speeds 1 to 20 as X pointer acceleration: 10 moves the pointer as far as
-// the mouse, 1 a tenth of that, 20 twice as far. The threshold is kept. The
-// value is read back, so a server that ignores the request is reported.
-bool DesktopMouseSettings::setPointerSpeed(int speed)
+namespace {
+
+// Desktops whose settings daemon applies GNOME's mouse schema. Cinnamon and
+// MATE keep their own schemas, which this program does not write.
+bool usesGnomeSettings(const QStringList& desktops)
 {
-    if (speed < 1 || speed > 20)
-        return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;  // no X server: nothing applied
-    XChangePointerControl(display, True, False, speed, 10, 0);
-    int numerator = 0, denominator = 0, threshold = 0;
-    XGetPointerControl(display, &numerator, &denominator, &threshold);
-    XCloseDisplay(display);
-    return denominator > 0 && numerator * 10 == speed * denominator;
+    for (const char* name :
+         {"GNOME", "GNOME-FLASHBACK", "GNOME-CLASSIC", "UNITY", "BUDGIE", "PANTHEON"}) {
+        if (desktops.contains(QLatin1String(name)))
+            return true;
+    }
+    return false;
 }
 
-bool DesktopMouseSettings::setWheelScrollLines(int lines)
-{
-    // -1: a page at a time, which Qt gives for any step larger than a page
-    // (its scroll bars cap a step at the page). 0 (no scrolling) has no Qt
-    // value (Qt reads 0 as "the platform's default"): accepted, and the
-    // application keeps what it has.
-    if (!qApp || lines < -1)
-        return false;
-    if (lines != 0)
-        QApplication::setWheelScrollLines(lines == -1 ? kPageAtATime : lines);
-    return true;
-}
+}  // namespace
 
-bool DesktopMouseSettings::setDoubleClickTime(int milliseconds)
+std::unique_ptr<MouseSettings> makeDesktopMouseSettings()
 {
-    if (!qApp || milliseconds < 1)
-        return false;
-    QApplication::setDoubleClickInterval(milliseconds);
-    return true;
+    const QStringList desktops = desktop_session::currentDesktops();
+    std::unique_ptr<MouseSettings> settings;
+    if (desktops.contains(QLatin1String("KDE")))
+        settings = std::make_unique<KdeMouseSettings>();
+    else if (desktops.contains(QLatin1String("XFCE")))
+        settings = std::make_unique<XfconfMouseSettings>();
+    else if (usesGnomeSettings(desktops) && GSettingsMouseSettings::available())
+        settings = std::make_unique<GSettingsMouseSettings>();
+    else
+        settings = std::make_unique<X11MouseSettings>();
+    qInfo().noquote() << "system mouse settings go to" << settings->desktop();
+    return settings;
 }

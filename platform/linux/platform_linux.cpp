@@ -16,15 +16,23 @@
 namespace platform {
 namespace {
 
-// One slot per concern: the real implementation unless a test put a fake in.
 template <typename Interface, typename Implementation>
+std::unique_ptr<Interface> makeDefault()
+{
+    return std::make_unique<Implementation>();
+}
+
+// One slot per concern: the real implementation, made on first use by
+// `make`, unless a test put a fake in.
+template <typename Interface, typename Implementation,
+          std::unique_ptr<Interface> (*make)() = &makeDefault<Interface, Implementation>>
 struct Slot
 {
     std::unique_ptr<Interface> instance;
     Interface& get()
     {
         if (!instance)
-            instance = std::make_unique<Implementation>();
+            instance = make();
         return *instance;
     }
 };
@@ -32,7 +40,7 @@ struct Slot
 Slot<WindowActivation, X11WindowActivation> g_windowActivation;
 Slot<WindowPlacement, QtWindowPlacement> g_windowPlacement;
 Slot<Shell, DesktopShell> g_shell;
-Slot<MouseSettings, DesktopMouseSettings> g_mouseSettings;
+Slot<MouseSettings, MouseSettings, &makeDesktopMouseSettings> g_mouseSettings;
 Slot<Autostart, XdgAutostart> g_autostart;
 Slot<KeyboardHook, X11KeyboardHook> g_keyboardHook;
 Slot<ProcessList, ProcProcessList> g_processList;

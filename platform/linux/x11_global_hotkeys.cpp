@@ -1,5 +1,7 @@
 #include "platform/linux/x11_global_hotkeys.h"
 
+#include "platform/desktop_session.h"
+
 #include <QCoreApplication>
 #include <QX11Info>
 
@@ -137,6 +139,13 @@ void X11GlobalHotkeys::release(int id)
         return;
     ungrab(*it);
     m_bindings.erase(it);
+}
+
+// In a Wayland session the grabs are XWayland's: the compositor hands them
+// keys only while an X program has the focus.
+GlobalHotkeys::Reach X11GlobalHotkeys::reach() const
+{
+    return desktop_session::isWayland() ? Reach::XApplicationsOnly : Reach::Everywhere;
 }
 
 bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* message, long*)

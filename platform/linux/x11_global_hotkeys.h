@@ -15,6 +15,7 @@ public:
     ~X11GlobalHotkeys() override;
     int bind(const QKeySequence& keys, std::function<void()> pressed) override;
     void release(int id) override;
+    Reach reach() const override;
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
 private:

@@ -234,16 +234,21 @@ private slots:
                  readBytes(QStringLiteral(TESK_PROFILE_FIXTURES "/profile.xml")));
     }
 
+    // Every edit sets this program's double-click time to 970 ms, also with a
+    // member missing; the desktop's own time is never touched.
     void modifyProfileSetsDoubleClickFirst()
     {
+        QApplication::setDoubleClickInterval(400);
         run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\"}");
-        QCOMPARE(m_mouse->doubleClickTimes, QList<int>{970});  // also with a member missing
+        QCOMPARE(QApplication::doubleClickInterval(), 970);
+        QApplication::setDoubleClickInterval(400);
         const Answer a =
             run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
                 "mode\",\"attribute\":\"a\",\"attributeValue\":\"z\"}");
         QCOMPARE(a.text, QStringLiteral("modifyProfile success!"));
-        QCOMPARE(m_mouse->doubleClickTimes.size(), 2);
+        QCOMPARE(QApplication::doubleClickInterval(), 970);
+        QVERIFY(m_mouse->doubleClickTimes.isEmpty());
     }
 
     // Failure texts for a kept text that does not parse, and for an

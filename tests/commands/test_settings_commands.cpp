@@ -216,7 +216,25 @@ private slots:
             QCOMPARE(a.text, QStringLiteral("modifyMouseDoubleClick failed"));
         }
         QCOMPARE(mouse->doubleClickTimes, QList<int>({760, 970, 200}));
+        QCOMPARE(QApplication::doubleClickInterval(), 200);  // the program follows at once
+        // Nothing known is null, so the page keeps its own values there.
+        QCOMPARE(run({{"funcname", "getMouseSettings"}}).text,
+                 QStringLiteral("{\"desktop\":\"recording\",\"doubleClick\":null,\"lines\":null,"
+                                "\"linesSupported\":true,\"speed\":null}"));
         platform::setMouseSettings(nullptr);  // the real one again
+
+        // A bare X session: the X server and this program hold the values.
+        run({{"funcname", "modifyMouseDoubleClick"}, {"position", 3}});
+        const QJsonObject held =
+            QJsonDocument::fromJson(run({{"funcname", "getMouseSettings"}}).text.toUtf8()).object();
+        QCOMPARE(held.value(QStringLiteral("desktop")).toString(), QStringLiteral("X11"));
+        QCOMPARE(held.value(QStringLiteral("doubleClick")).toInt(), 760);
+        const QJsonObject session =
+            QJsonDocument::fromJson(run({{"funcname", "getSession"}}).text.toUtf8()).object();
+        QCOMPARE(session.value(QStringLiteral("wayland")).toBool(), false);
+        QCOMPARE(session.value(QStringLiteral("hotkeys")).toString(), QStringLiteral("everywhere"));
+        QCOMPARE(session.value(QStringLiteral("recording")).toString(),
+                 QStringLiteral("everywhere"));
 
         // Pointer speed goes to the X server and is read back.
         QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 5}}).text,

@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the system's mouse settings that accepts everything and
+// A stand-in for the desktop's mouse settings that accepts everything and
 // remembers the double-click times it was given.
 
 #include "platform/mouse_settings.h"
@@ -10,11 +10,14 @@ class RecordingMouseSettings : public MouseSettings
 {
 public:
     QList<int> doubleClickTimes;
+    QString desktop() const override { return QStringLiteral("recording"); }
     bool setPointerSpeed(int) override { return true; }
+    bool hasWheelScrollLines() const override { return true; }
     bool setWheelScrollLines(int) override { return true; }
     bool setDoubleClickTime(int ms) override
     {
         doubleClickTimes.append(ms);
         return true;
     }
+    MouseSettingValues current() override { return {}; }
 };

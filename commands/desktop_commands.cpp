@@ -1,0 +1,110 @@
+// The desktop's own mouse settings, and what the session lets this program
+// reach: the system screen reads and changes the first, the settings and
+// macro screens say what the second means for hot keys and recording.
+
+#include "commands/argument_readings.h"
+#include "commands/command_registry.h"
+#include "platform/desktop_session.h"
+#include "platform/global_hotkeys.h"
+#include "platform/mouse_settings.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Double-click times by the page's slider position.
+int doubleClickTime(int position)
+{
+    return 970 - 70 * position;
+}
+
+QJsonValue known(int value)
+{
+    return value == MouseSettingValues::kUnknown ? QJsonValue() : QJsonValue(value);
+}
+
+void modifyMouseSpeed(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    if (platform::mouseSettings().setPointerSpeed(readInteger(params, QStringLiteral("speednum"))))
+        callback->Success(QStringLiteral("modifyMouseSpeed success"));
+    else
+        callback->Failure(0, QStringLiteral("modifyMouseSpeed failed"));
+}
+
+void modifyMouseScrollLines(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    if (platform::mouseSettings().setWheelScrollLines(
+            readInteger(params, QStringLiteral("linenum"))))
+        callback->Success(QStringLiteral("modifyMouseScrollLines success"));
+    else
+        callback->Failure(0, QStringLiteral("modifyMouseScrollLines failed"));
+}
+
+// The desktop's time also becomes this program's own at once, so the page's
+// double-click test follows it.
+void modifyMouseDoubleClick(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+{
+    const int position = readInteger(params, QStringLiteral("position"));
+    if (position < 0 || position > 11
+        || !platform::mouseSettings().setDoubleClickTime(doubleClickTime(position)))
+        return callback->Failure(0, QStringLiteral("modifyMouseDoubleClick failed"));
+    QApplication::setDoubleClickInterval(doubleClickTime(position));
+    callback->Success(QStringLiteral("modifyMouseDoubleClick success"));
+}
+
+// {"desktop":"GNOME","speed":10,"lines":null,"linesSupported":false,
+//  "doubleClick":400}: what the desktop holds now; null where it has no
+// such setting or it could not be read.
+void getMouseSettings(tesk&, const QVariantMap&, const CallbackPtr& callback)
+{
+    MouseSettings& settings = platform::mouseSettings();
+    const MouseSettingValues values = settings.current();
+    const QJsonObject answer{
+        {QStringLiteral("desktop"), settings.desktop()},
+        {QStringLiteral("speed"), known(values.speed)},
+        {QStringLiteral("lines"), known(values.wheelLines)},
+        {QStringLiteral("linesSupported"), settings.hasWheelScrollLines()},
+        {QStringLiteral("doubleClick"), known(values.doubleClickTime)},
+    };
+    callback->Success(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+}
+
+QString reachName(GlobalHotkeys::Reach reach)
+{
+    switch (reach) {
+    case GlobalHotkeys::Reach::Everywhere: return QStringLiteral("everywhere");
+    case GlobalHotkeys::Reach::ThroughDesktop: return QStringLiteral("desktop");
+    case GlobalHotkeys::Reach::XApplicationsOnly: break;
+    }
+    return QStringLiteral("xApplications");
+}
+
+// {"wayland":true,"hotkeys":"desktop","recording":"xApplications"}: where
+// hot keys and macro recording reach in this session.
+void getSession(tesk&, const QVariantMap&, const CallbackPtr& callback)
+{
+    const bool wayland = desktop_session::isWayland();
+    const QJsonObject answer{
+        {QStringLiteral("wayland"), wayland},
+        {QStringLiteral("hotkeys"), reachName(platform::globalHotkeys().reach())},
+        {QStringLiteral("recording"),
+         wayland ? QStringLiteral("xApplications") : QStringLiteral("everywhere")},
+    };
+    callback->Success(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+}
+
+}  // namespace
+
+QVector<CommandEntry> desktopCommandEntries()
+{
+    return {
+        {"modifyMouseSpeed", {"speednum"}, &modifyMouseSpeed},
+        {"modifyMouseScrollLines", {"linenum"}, &modifyMouseScrollLines},
+        {"modifyMouseDoubleClick", {"position"}, &modifyMouseDoubleClick},
+        {"getMouseSettings", {}, &getMouseSettings},
+        {"getSession", {}, &getSession},
+    };
+}

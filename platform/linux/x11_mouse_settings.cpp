@@ -1,0 +1,74 @@
+#include "platform/linux/x11_mouse_settings.h"
+
+#include <QApplication>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// The pointer control's acceleration as a speed, or kUnknown without a
+// server.
+int readPointerSpeed()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return MouseSettingValues::kUnknown;
+    int numerator = 0, denominator = 0, threshold = 0;
+    XGetPointerControl(display, &numerator, &denominator, &threshold);
+    XCloseDisplay(display);
+    if (denominator <= 0)
+        return MouseSettingValues::kUnknown;
+    return qBound(1, (numerator * 10 + denominator / 2) / denominator, 20);
+}
+
+}  // namespace
+
+// Speeds 1 to 20 as X pointer acceleration: 10 moves the pointer as far as
+// the mouse, 1 a tenth of that, 20 twice as far. The threshold is kept. The
+// value is read back, so a server that ignores the request is reported.
+bool X11MouseSettings::setPointerSpeed(int speed)
+{
+    if (speed < 1 || speed > 20)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;  // no X server: nothing applied
+    XChangePointerControl(display, True, False, speed, 10, 0);
+    int numerator = 0, denominator = 0, threshold = 0;
+    XGetPointerControl(display, &numerator, &denominator, &threshold);
+    XCloseDisplay(display);
+    return denominator > 0 && numerator * 10 == speed * denominator;
+}
+
+bool X11MouseSettings::setWheelScrollLines(int lines)
+{
+    // -1: a page at a time, which Qt gives for any step larger than a page
+    // (its scroll bars cap a step at the page). 0 (no scrolling) has no Qt
+    // value (Qt reads 0 as "the platform's default"): accepted, and the
+    // application keeps what it has.
+    if (!qApp || lines < -1)
+        return false;
+    if (lines != 0)
+        QApplication::setWheelScrollLines(lines == -1 ? kPageAtATime : lines);
+    return true;
+}
+
+bool X11MouseSettings::setDoubleClickTime(int milliseconds)
+{
+    if (!qApp || milliseconds < 1)
+        return false;
+    QApplication::setDoubleClickInterval(milliseconds);
+    return true;
+}
+
+MouseSettingValues X11MouseSettings::current()
+{
+    MouseSettingValues values;
+    values.speed = readPointerSpeed();
+    if (qApp) {
+        const int lines = QApplication::wheelScrollLines();
+        values.wheelLines = lines >= kPageAtATime ? -1 : lines;
+        values.doubleClickTime = QApplication::doubleClickInterval();
+    }
+    return values;
+}

@@ -1,0 +1,346 @@
+// The desktop's mouse settings, against each desktop's real store with
+// private state: GSettings with its keyfile backend, KDE's files read back by
+// kreadconfig5, xfconfd on a private session bus, and the X server. The
+// whole test runs in a private home with its own session bus, set up before
+// the application object so nothing reaches the user's own desktop.
+
+#include "platform/linux/desktop_mouse_settings.h"
+#include "platform/linux/kconfig_file.h"
+#include "platform/linux/xfconf_mouse_settings.h"
+#include "platform/pointer_speed_scale.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// A private home, configuration folder and session bus for this process and
+// the tools it runs.
+struct PrivateSession
+{
+    QTemporaryDir home;
+    QProcess bus;
+
+    bool start()
+    {
+        if (!home.isValid())
+            return false;
+        const QByteArray path = home.path().toUtf8();
+        qputenv("HOME", path);
+        qputenv("XDG_CONFIG_HOME", path + "/.config");
+        qputenv("XDG_DATA_HOME", path + "/.local/share");
+        qputenv("XDG_CACHE_HOME", path + "/.cache");
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address=1")});
+        if (!bus.waitForStarted(5000))
+            return false;
+        QByteArray address;
+        while (!address.contains('\n') && bus.waitForReadyRead(5000))
+            address += bus.readAllStandardOutput();
+        if (!address.contains('\n'))
+            return false;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
+        return true;
+    }
+
+    ~PrivateSession()
+    {
+        if (bus.state() != QProcess::NotRunning) {
+            bus.terminate();
+            bus.waitForFinished(3000);
+        }
+    }
+};
+
+// A tool's output, trimmed; the test fails when it does not run.
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.readAllStandardError();
+        return QStringLiteral("<failed>");
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString kread(const QString& file, const QString& group, const QString& key)
+{
+    return run(QStringLiteral("kreadconfig5"),
+               {QStringLiteral("--file"), file, QStringLiteral("--group"), group,
+                QStringLiteral("--key"), key});
+}
+
+QString writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+    return path;
+}
+
+QByteArray readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+std::unique_ptr<MouseSettings> settingsFor(const char* desktop)
+{
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    auto settings = makeDesktopMouseSettings();
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    return settings;
+}
+
+// Collects the KConfig change signals sent on the session bus.
+class ChangeListener : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList paths;
+public slots:
+    void changed(const QDBusMessage& message) { paths.append(message.path()); }
+};
+
+}  // namespace
+
+class DesktopSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void speedScaleRoundTrips()
+    {
+        for (int speed = 1; speed <= 20; ++speed)
+            QCOMPARE(unitToSpeed(speedToUnit(speed)), speed);
+        QCOMPARE(speedToUnit(1), -1.0);
+        QCOMPARE(speedToUnit(10), 0.0);
+        QCOMPARE(speedToUnit(20), 1.0);
+        QCOMPARE(unitToSpeed(-7), 1);
+        QCOMPARE(unitToSpeed(3), 20);
+        QCOMPARE(unitToSpeed(std::nan("")), 1);
+    }
+
+    // One entry written into files as KDE keeps them; everything else in the
+    // file stays, and KDE's own reader sees the value.
+    void kconfigEntries_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QByteArray>("after");  // empty: refused, file unchanged
+
+        QTest::newRow("no file") << QByteArray() << "KDE" << QByteArray("[KDE]\nKey=7\n");
+        QTest::newRow("replaces the value")
+            << QByteArray("[General]\nName=x\n\n[KDE]\nKey=3\nOther=a b\n") << "KDE"
+            << QByteArray("[General]\nName=x\n\n[KDE]\nKey=7\nOther=a b\n");
+        QTest::newRow("adds to its group, before the blank line")
+            << QByteArray("# made by hand\n[KDE]\nOther=1\n\n[Icons]\nTheme=breeze\n") << "KDE"
+            << QByteArray("# made by hand\n[KDE]\nOther=1\nKey=7\n\n[Icons]\nTheme=breeze\n");
+        QTest::newRow("adds the group at the end")
+            << QByteArray("[Icons]\nTheme=breeze") << "KDE"
+            << QByteArray("[Icons]\nTheme=breeze\n\n[KDE]\nKey=7\n");
+        QTest::newRow("a nested group is another group")
+            << QByteArray("[Mouse][Sub]\nKey=1\n") << "Mouse"
+            << QByteArray("[Mouse][Sub]\nKey=1\n\n[Mouse]\nKey=7\n");
+        QTest::newRow("a translated entry is kept")
+            << QByteArray("[KDE]\nKey[de]=9\n") << "KDE" << QByteArray("[KDE]\nKey[de]=9\nKey=7\n");
+        QTest::newRow("locked key") << QByteArray("[KDE]\nKey[$i]=3\n") << "KDE" << QByteArray();
+        QTest::newRow("locked group") << QByteArray("[KDE][$i]\nKey=3\n") << "KDE" << QByteArray();
+        QTest::newRow("locked file") << QByteArray("[$i]\n[KDE]\nKey=3\n") << "KDE" << QByteArray();
+    }
+
+    void kconfigEntries()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, group);
+        QFETCH(QByteArray, after);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kdeglobals"));
+        if (!before.isEmpty())
+            writeText(path, before);
+        const bool written =
+            writeKConfigEntry(path, group, QStringLiteral("Key"), QStringLiteral("7"));
+        QCOMPARE(written, !after.isEmpty());
+        QCOMPARE(readText(path), after.isEmpty() ? before : after);
+        if (written)
+            QCOMPARE(kread(path, group, QStringLiteral("Key")), QStringLiteral("7"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    }
+
+    void kconfigRefusesWhatItCannotWritePlainly()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kcminputrc"));
+        for (const char* value : {"a\nb", "back\\slash", " leading"})
+            QVERIFY(!writeKConfigEntry(path, QStringLiteral("Mouse"), QStringLiteral("Key"),
+                                       QString::fromUtf8(value)));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QDir().mkpath(path));  // a folder where the file should be
+        QVERIFY(!writeKConfigEntry(path, QStringLiteral("Mouse"), QStringLiteral("Key"),
+                                   QStringLiteral("1")));
+        QVERIFY(!readKConfigEntry(path, QStringLiteral("Mouse"), QStringLiteral("Key")));
+    }
+
+    void gnomeKeepsItInGSettings()
+    {
+        auto settings = settingsFor("ubuntu:GNOME");
+        QCOMPARE(settings->desktop(), QStringLiteral("GNOME"));
+        const QString schema = QStringLiteral("org.gnome.desktop.peripherals.mouse");
+        const auto gsettings = [&](const char* key) {
+            return run(QStringLiteral("gsettings"),
+                       {QStringLiteral("get"), schema, QString::fromLatin1(key)});
+        };
+
+        QVERIFY(settings->setPointerSpeed(5));
+        QCOMPARE(gsettings("speed").toDouble(), speedToUnit(5));
+        QVERIFY(settings->setDoubleClickTime(760));
+        QCOMPARE(gsettings("double-click"), QStringLiteral("760"));
+        QVERIFY(QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME")
+                              + QStringLiteral("/glib-2.0/settings/keyfile")));
+        QVERIFY(!settings->setPointerSpeed(21));
+        QCOMPARE(gsettings("speed").toDouble(), speedToUnit(5));
+
+        // GNOME has no wheel lines: refused, and said so.
+        QVERIFY(!settings->hasWheelScrollLines());
+        QVERIFY(!settings->setWheelScrollLines(7));
+
+        // What the user sets in GNOME's own settings is what is read, once
+        // the store's change has come in through the event loop.
+        run(QStringLiteral("gsettings"),
+            {QStringLiteral("set"), schema, QStringLiteral("double-click"), QStringLiteral("555")});
+        run(QStringLiteral("gsettings"),
+            {QStringLiteral("set"), schema, QStringLiteral("speed"), QStringLiteral("0.5")});
+        QTRY_COMPARE(settings->current().doubleClickTime, 555);
+        QTRY_COMPARE(settings->current().speed, 15);
+        QCOMPARE(settings->current().wheelLines, MouseSettingValues::kUnknown);
+    }
+
+    void kdeKeepsItInItsFiles()
+    {
+        auto settings = settingsFor("KDE");
+        QCOMPARE(settings->desktop(), QStringLiteral("KDE"));
+        ChangeListener listener;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        for (const char* path : {"/kdeglobals", "/kcminputrc"})
+            QVERIFY(bus.connect(
+                QString(), QString::fromLatin1(path), QStringLiteral("org.kde.kconfig.notify"),
+                QStringLiteral("ConfigChanged"), &listener, SLOT(changed(QDBusMessage))));
+        // KDE's defaults before anything is written.
+        QCOMPARE(settings->current().wheelLines, 3);
+
+        QVERIFY(settings->setPointerSpeed(15));
+        QCOMPARE(kread(QStringLiteral("kcminputrc"), QStringLiteral("Mouse"),
+                       QStringLiteral("XLbInptPointerAcceleration"))
+                     .toDouble(),
+                 0.5);
+        QVERIFY(settings->setWheelScrollLines(7));
+        QVERIFY(settings->setDoubleClickTime(760));
+        QCOMPARE(kread(QStringLiteral("kdeglobals"), QStringLiteral("KDE"),
+                       QStringLiteral("WheelScrollLines")),
+                 QStringLiteral("7"));
+        QCOMPARE(kread(QStringLiteral("kdeglobals"), QStringLiteral("KDE"),
+                       QStringLiteral("DoubleClickInterval")),
+                 QStringLiteral("760"));
+        QTRY_COMPARE(listener.paths.size(), 3);
+        QCOMPARE(listener.paths.count(QStringLiteral("/kcminputrc")), 1);
+
+        // KDE has no "a page at a time" and no "none": refused.
+        QVERIFY(!settings->setWheelScrollLines(-1));
+        QVERIFY(!settings->setWheelScrollLines(0));
+
+        run(QStringLiteral("kwriteconfig5"),
+            {QStringLiteral("--file"), QStringLiteral("kdeglobals"), QStringLiteral("--group"),
+             QStringLiteral("KDE"), QStringLiteral("--key"), QStringLiteral("WheelScrollLines"),
+             QStringLiteral("4")});
+        const MouseSettingValues now = settings->current();
+        QCOMPARE(now.speed, 15);
+        QCOMPARE(now.wheelLines, 4);
+        QCOMPARE(now.doubleClickTime, 760);
+    }
+
+    void xfceKeepsItInXfconf()
+    {
+        auto settings = settingsFor("XFCE");
+        QCOMPARE(settings->desktop(), QStringLiteral("Xfce"));
+        const auto xfconf = [](const char* channel, const QString& property) {
+            return run(QStringLiteral("xfconf-query"),
+                       {QStringLiteral("-c"), QString::fromLatin1(channel), QStringLiteral("-p"),
+                        property});
+        };
+        // A pointer Xfce already keeps settings for, besides the X server's.
+        QCOMPARE(run(QStringLiteral("xfconf-query"),
+                     {QStringLiteral("-c"), QStringLiteral("pointers"), QStringLiteral("-p"),
+                      QStringLiteral("/Old_Mouse/Acceleration"), QStringLiteral("-n"),
+                      QStringLiteral("-t"), QStringLiteral("double"), QStringLiteral("-s"),
+                      QStringLiteral("2.0")}),
+                 QString());
+        QCOMPARE(settings->current().speed, 5);  // 2.0 of 0..10 is -0.6
+
+        QVERIFY(settings->setPointerSpeed(15));
+        QCOMPARE(xfconf("pointers", QStringLiteral("/Old_Mouse/Acceleration")).toDouble(), 7.5);
+        const QString listed =
+            run(QStringLiteral("xfconf-query"),
+                {QStringLiteral("-c"), QStringLiteral("pointers"), QStringLiteral("-l")});
+        // Xvfb's own pointer, by Xfce's name for it.
+        QVERIFY2(listed.contains(QLatin1String("/Xvfb_mouse/Acceleration")), qPrintable(listed));
+
+        QVERIFY(settings->setDoubleClickTime(760));
+        QCOMPARE(xfconf("xsettings", QStringLiteral("/Net/DoubleClickTime")),
+                 QStringLiteral("760"));
+        QVERIFY(!settings->hasWheelScrollLines());
+        QVERIFY(!settings->setWheelScrollLines(7));
+
+        run(QStringLiteral("xfconf-query"),
+            {QStringLiteral("-c"), QStringLiteral("xsettings"), QStringLiteral("-p"),
+             QStringLiteral("/Net/DoubleClickTime"), QStringLiteral("-s"), QStringLiteral("555")});
+        const MouseSettingValues now = settings->current();
+        QCOMPARE(now.speed, 15);
+        QCOMPARE(now.doubleClickTime, 555);
+        QCOMPARE(XfconfMouseSettings::deviceKey(QStringLiteral("Logitech USB/Optical Mouse (2)")),
+                 QStringLiteral("Logitech_USBOptical_Mouse_2"));
+    }
+
+    // A bare X session, and desktops this program does not write (their
+    // pointer still follows the X server).
+    void anyOtherSessionUsesTheXServer()
+    {
+        for (const char* desktop : {"", "MATE", "X-Cinnamon", "i3"}) {
+            auto settings = settingsFor(desktop);
+            QCOMPARE(settings->desktop(), QStringLiteral("X11"));
+        }
+        auto settings = settingsFor("");
+        QVERIFY(settings->setPointerSpeed(5));
+        QVERIFY(settings->setWheelScrollLines(7));
+        QVERIFY(settings->setDoubleClickTime(760));
+        const MouseSettingValues now = settings->current();
+        QCOMPARE(now.speed, 5);
+        QCOMPARE(now.wheelLines, 7);
+        QCOMPARE(now.doubleClickTime, 760);
+        QVERIFY(settings->setPointerSpeed(10));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    PrivateSession session;
+    if (!session.start()) {
+        fprintf(stderr, "could not start a private session bus\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    DesktopSettingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_desktop_settings.moc"
