@@ -9,6 +9,7 @@
 #include "browser/client_handler.h"
 #include "browser/command_line.h"
 #include "browser/engine_settings.h"
+#include "platform/desktop_session.h"
 #include "update/update_cache.h"
 
 #include <QFileInfo>
@@ -32,6 +33,11 @@ int main(int argc, char** argv)
     logging::setMinimumLevel(logging::levelFromName(
         QString::fromLocal8Bit(qgetenv("TESK_LOG_LEVEL")), logging::Level::Info));
     prepareEngineProcess(settings);
+    // Hot keys, the key recorder and window placement speak X11: in a
+    // Wayland session the program runs through XWayland, unless the user
+    // asked for another platform.
+    if (desktop_session::isWayland() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
 
     // Kept for the rest of the process.
     static std::unique_ptr<ClientHandler> clientHandler;

@@ -223,5 +223,53 @@ class PageTest(unittest.TestCase):
         self.assertEqual(client.process.returncode, 0)
 
 
+    def test_system_screen_reads_and_writes_the_desktop(self):
+        """On a GNOME session in Wayland, run with GSettings' keyfile store in
+        a private configuration folder: the system screen shows what the
+        desktop holds, its changes land there, the wheel lines it has not
+        got are explained, and the settings and macro screens say what the
+        session lets hot keys and recording reach."""
+        config = os.path.join(self.folder.path, 'desktop-config')
+        env = {'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland',
+               'GSETTINGS_BACKEND': 'keyfile', 'XDG_CONFIG_HOME': config}
+        schema = 'org.gnome.desktop.peripherals.mouse'
+
+        def gsettings(*args):
+            return subprocess.run(['gsettings'] + list(args), env=dict(os.environ, **env), check=True,
+                                  capture_output=True, text=True).stdout.strip()
+
+        gsettings('set', schema, 'speed', '0.5')
+        gsettings('set', schema, 'double-click', '550')
+        client = self.start(**env)
+        client.click('#nav button[data-screen="system"]')
+        client.wait_js("document.getElementById('pointer-speed').value === '15'", 10, 'the desktop speed')
+        self.assertEqual(client.js("document.getElementById('double-click').value"), '6')
+        self.assertEqual(client.js("[document.getElementById('wheel-lines').hidden,"
+                                   " document.getElementById('wheel-lines-none').hidden]"), [True, False])
+        self.assertIn('GNOME', client.js("document.getElementById('system-store').textContent"))
+
+        client.choose('#double-click', '3')
+        wait_for(lambda: gsettings('get', schema, 'double-click') == '760', 10, what='760 ms in GSettings')
+        client.choose('#pointer-speed', '5')
+        wait_for(lambda: abs(float(gsettings('get', schema, 'speed')) + 5 / 9) < 1e-9, 10, what='the speed')
+        # A profile edit does not put 970 ms on the desktop.
+        client.click('#nav button[data-screen="performance"]')
+        client.js("Profiles.modify(Profiles.CONFIGURATION, '/conf/system', {lines: '4'}).then(Profiles.save)")
+        wait_for(lambda: 'lines="4"' in self.folder.read('view/xml/configuration.xml'), 10, what='the edit')
+        self.assertEqual(gsettings('get', schema, 'double-click'), '760')
+
+        # A change made in the desktop's own settings shows when the screen opens.
+        gsettings('set', schema, 'double-click', '480')
+        client.click('#nav button[data-screen="system"]')
+        client.wait_js("document.getElementById('double-click').value === '7'", 10, 'the desktop time')
+        client.screenshot('system-gnome')
+
+        client.click('#nav button[data-screen="settings"]')
+        self.assertFalse(client.js("document.getElementById('hotkeys-reach').hidden"))
+        self.assertIn('X application', client.js("document.getElementById('hotkeys-reach').textContent"))
+        client.click('#nav button[data-screen="macros"]')
+        self.assertFalse(client.js("document.getElementById('recording-reach').hidden"))
+
+
 if __name__ == '__main__':
     unittest.main()

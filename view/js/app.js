@@ -34,8 +34,11 @@
     // any case: the window's own buttons are in the page.
     var show = function () { document.body.classList.add('shown'); };
     setTimeout(show, 1500);
-    quietly(Promise.all([App.settings.loadConf(), App.modes.loadConfiguration(), App.macros.loadMacroNames(),
-                         App.device.refreshDevices()])
+    // The desktop's own mouse settings win over the ones the configuration
+    // document last stored, so they are read after it.
+    var configuration = App.modes.loadConfiguration().then(function () { return quietly(App.system.loadSystem()); });
+    quietly(Promise.all([App.settings.loadConf(), configuration, App.macros.loadMacroNames(),
+                         App.device.refreshDevices(), quietly(App.settings.loadSession())])
       .then(function () {
         renderAll();
         state.loaded = true;

@@ -35,6 +35,12 @@ var I18n = (function () {
       hotkeyShow: 'Hot key: pop-up window', hotkeyTest: 'Hot key: test tool', hotkeyBound: 'active', hotkeyRefused: 'in use by another program',
       version: 'Installed version', checkUpdate: 'Check for updates', checking: 'Checking for updates…',
       installedUpdates: "This copy was installed by the system's package manager: program updates come from it; page updates are still offered here.",
+      systemStoreDesktop: 'These are the settings of your desktop ({desktop}): they are kept there and stay after you log out.',
+      systemStoreX11: 'This session keeps no mouse settings of its own: the changes last until you log out.',
+      wheelLinesNone: 'This desktop has no wheel-lines setting: programs choose their own.',
+      hotkeysXOnly: 'In this Wayland session the hot keys work only while an X application has the focus.',
+      hotkeysDesktop: 'The hot keys are bound through the desktop, which may ask you to confirm them or lets you change them in its own shortcut settings.',
+      recordingXOnly: 'In this Wayland session recording hears only the keys typed into X applications.',
       saved: 'Saved', failed: 'Failed', deviceConnected: 'Mouse connected', deviceRemoved: 'Mouse disconnected'
     },
     zh: {
@@ -69,6 +75,12 @@ var I18n = (function () {
       hotkeyShow: '快捷键：弹出窗口', hotkeyTest: '快捷键：测试工具', hotkeyBound: '已生效', hotkeyRefused: '已被其他程序占用',
       version: '当前版本', checkUpdate: '检查更新', checking: '正在检查更新…',
       installedUpdates: '此副本由系统的软件包管理器安装：程序更新由它提供；页面更新仍在此处提供。',
+      systemStoreDesktop: '这些是桌面（{desktop}）自己的设置：保存在桌面中，注销后仍然保留。',
+      systemStoreX11: '此会话没有自己的鼠标设置：更改在注销前有效。',
+      wheelLinesNone: '此桌面没有滚轮滚动行数设置：由各程序自行决定。',
+      hotkeysXOnly: '在此 Wayland 会话中，快捷键仅在 X 应用程序获得焦点时有效。',
+      hotkeysDesktop: '快捷键通过桌面绑定，桌面可能会请您确认，也可以在其快捷键设置中更改。',
+      recordingXOnly: '在此 Wayland 会话中，录制只能听到在 X 应用程序中输入的按键。',
       saved: '已保存', failed: '失败', deviceConnected: '鼠标已连接', deviceRemoved: '鼠标已断开'
     }
   };

@@ -9,7 +9,6 @@ var Profiles = (function () {
   function profilePath(mode) { return 'view/xml/profile' + mode + '.xml'; }
 
   var saveTimer = null;
-  var savedHooks = [];
 
   // The selected nodes as DOM elements.
   function query(path, xpath) {
@@ -50,10 +49,7 @@ var Profiles = (function () {
   function save() {
     clearTimeout(saveTimer);
     saveTimer = null;
-    return Native.call('savexml').then(function (answer) {
-      savedHooks.forEach(function (fn) { fn(); });
-      return answer;
-    });
+    return Native.call('savexml');
   }
   function scheduleSave(answer) {
     clearTimeout(saveTimer);
@@ -98,8 +94,6 @@ var Profiles = (function () {
   return {
     CONFIGURATION: CONFIGURATION, MACROS: MACROS, profilePath: profilePath,
     query: query, modify: modify, add: add, remove: remove, reset: reset, save: save,
-    exportTo: exportTo, importFrom: importFrom, readProfile: readProfile, writeProfile: writeProfile,
-    // Called after every save.
-    onSaved: function (fn) { savedHooks.push(fn); }
+    exportTo: exportTo, importFrom: importFrom, readProfile: readProfile, writeProfile: writeProfile
   };
 })();

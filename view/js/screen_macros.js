@@ -93,6 +93,7 @@
     $('macro-record').disabled = state.editor.recording;
     $('macro-stop').disabled = !state.editor.recording;
     $('record-state').textContent = state.editor.recording ? t('recording') : '';
+    $('recording-reach').hidden = (state.session || {}).recording !== 'xApplications';
   }
 
   function openMacro(slot) {

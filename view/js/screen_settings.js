@@ -41,6 +41,18 @@
     $('set-version').textContent = c.version || '–';
     // The system's package manager updates an installed copy's program.
     $('installed-updates').hidden = window.teskInstalledCopy !== true;
+    var reach = (state.session || {}).hotkeys;
+    $('hotkeys-reach').hidden = reach !== 'xApplications' && reach !== 'desktop';
+    $('hotkeys-reach').textContent = reach === 'xApplications' ? t('hotkeysXOnly')
+      : reach === 'desktop' ? t('hotkeysDesktop') : '';
+  }
+
+  // Where hot keys and recording reach in this session (a Wayland session
+  // lets an X program see only X programs' keys).
+  function loadSession() {
+    return Native.call('getSession').then(function (text) {
+      state.session = JSON.parse(text);
+    });
   }
 
   function setConf(key, value) {
@@ -78,6 +90,7 @@
   }
 
   App.settings = {
+    loadSession: loadSession,
     loadConf: loadConf,
     renderSettings: renderSettings,
     setupSettings: setupSettings

@@ -1,20 +1,46 @@
-// The system screen: the system's pointer speed, wheel lines and double-click time.
+// The system screen: the desktop's own pointer speed, wheel lines and
+// double-click time, read from the desktop whenever the screen opens.
 (function () {
   'use strict';
   var state = App.state;
+  var t = App.t;
   var $ = App.$;
   var quietly = App.quietly;
 
   function doubleClickMs(position) { return 970 - 70 * position; }
+  // The slider position nearest to a time the desktop holds.
+  function positionOf(ms) { return Math.min(11, Math.max(0, Math.round((970 - ms) / 70))); }
+
+  // What the desktop holds wins over what this page last stored; a value
+  // the desktop has not got (null) keeps the page's own.
+  function loadSystem() {
+    return Native.call('getMouseSettings').then(function (text) {
+      var held = JSON.parse(text);
+      var s = state.system;
+      if (typeof held.speed === 'number') s.speed = held.speed;
+      if (typeof held.lines === 'number' && held.lines > 0) s.lines = held.lines;
+      if (typeof held.doubleClick === 'number') s.doubleClick = positionOf(held.doubleClick);
+      state.desktop = { name: String(held.desktop || ''), linesSupported: held.linesSupported !== false };
+      renderSystem();
+    });
+  }
 
   function renderSystem() {
     var s = state.system;
+    var desktop = state.desktop;
     $('pointer-speed').value = String(s.speed);
     $('pointer-speed-value').textContent = String(s.speed);
     $('wheel-lines').value = String(s.lines);
     $('wheel-lines-value').textContent = String(s.lines);
     $('double-click').value = String(s.doubleClick);
     $('double-click-value').textContent = doubleClickMs(s.doubleClick) + ' ms';
+    var noLines = !!desktop && !desktop.linesSupported;
+    $('wheel-lines').hidden = noLines;
+    $('wheel-lines-value').hidden = noLines;
+    $('wheel-lines-none').hidden = !noLines;
+    $('system-store').textContent = !desktop ? ''
+      : desktop.name === 'X11' ? t('systemStoreX11')
+      : t('systemStoreDesktop').replace('{desktop}', desktop.name);
   }
 
   function setupSystem() {
@@ -40,10 +66,9 @@
         }).catch(function (e) { renderSystem(); throw e; }));
       });
     });
-    // Saving profile edits resets the system's double-click time: the
-    // user's own choice is put back after every save.
-    Profiles.onSaved(function () {
-      Native.call('modifyMouseDoubleClick', { position: state.system.doubleClick }).catch(function () {});
+    // The user may have changed them in the desktop's own settings since.
+    document.querySelector('#nav button[data-screen="system"]').addEventListener('click', function () {
+      quietly(loadSystem());
     });
     var last = 0;
     $('double-click-test').addEventListener('dblclick', function (e) {
@@ -54,6 +79,7 @@
   }
 
   App.system = {
+    loadSystem: loadSystem,
     renderSystem: renderSystem,
     setupSystem: setupSystem
   };
