@@ -2,14 +2,18 @@
 
 #include "platform/platform.h"
 
+#include "platform/desktop_session.h"
 #include "platform/linux/desktop_mouse_settings.h"
 #include "platform/linux/desktop_shell.h"
+#include "platform/linux/portal_global_hotkeys.h"
 #include "platform/linux/proc_process_list.h"
 #include "platform/linux/x11_global_hotkeys.h"
 #include "platform/linux/x11_keyboard_hook.h"
 #include "platform/linux/x11_window_activation.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/qt_window_placement.h"
+
+#include <QDebug>
 
 #include <memory>
 
@@ -37,6 +41,20 @@ struct Slot
     }
 };
 
+// In a Wayland session X grabs see only X programs' keys: the desktop's
+// shortcut portal, where there is one, sees them all.
+std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys()
+{
+    if (desktop_session::isWayland()) {
+        if (PortalGlobalHotkeys::available()) {
+            qInfo() << "hot keys go through the desktop's shortcut portal";
+            return std::make_unique<PortalGlobalHotkeys>();
+        }
+        qWarning() << "Wayland session without a shortcut portal: hot keys reach only X programs";
+    }
+    return std::make_unique<X11GlobalHotkeys>();
+}
+
 Slot<WindowActivation, X11WindowActivation> g_windowActivation;
 Slot<WindowPlacement, QtWindowPlacement> g_windowPlacement;
 Slot<Shell, DesktopShell> g_shell;
@@ -44,7 +62,7 @@ Slot<MouseSettings, MouseSettings, &makeDesktopMouseSettings> g_mouseSettings;
 Slot<Autostart, XdgAutostart> g_autostart;
 Slot<KeyboardHook, X11KeyboardHook> g_keyboardHook;
 Slot<ProcessList, ProcProcessList> g_processList;
-Slot<GlobalHotkeys, X11GlobalHotkeys> g_globalHotkeys;
+Slot<GlobalHotkeys, GlobalHotkeys, &makeGlobalHotkeys> g_globalHotkeys;
 
 }  // namespace
 

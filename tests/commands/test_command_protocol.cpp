@@ -101,13 +101,16 @@ private slots:
                                    "openFileDialogExe",
                                    "confChanged"};
         QCOMPARE(protocol.size(), 38);
+        // Added for the page: what the desktop's mouse settings hold, and
+        // where hot keys and recording reach in this session.
+        const QStringList added = {"getMouseSettings", "getSession"};
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
             QVERIFY2(entry.handler, qPrintable(entry.name));
             declared << entry.name;
         }
-        QCOMPARE(declared.size(), 38);
-        for (const QString& name : protocol)
+        QCOMPARE(declared.size(), protocol.size() + added.size());
+        for (const QString& name : protocol + added)
             QVERIFY2(declared.count(name) == 1, qPrintable(name));
         // Only "modifyProfile" does something before its members are checked.
         for (const CommandEntry& entry : commandRegistry())
@@ -116,7 +119,7 @@ private slots:
 
     void commandTable()
     {
-        QCOMPARE(commandRegistry().size(), 38);
+        QCOMPARE(commandRegistry().size(), 40);
         QVERIFY(!findCommand(QStringLiteral("GetDevicesList")));
         QVERIFY(!findCommand(QStringLiteral("nothing")));
         const CommandEntry* read = findCommand(QStringLiteral("readDevicesProp"));

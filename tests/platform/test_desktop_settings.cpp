@@ -6,6 +6,8 @@
 
 #include "platform/linux/desktop_mouse_settings.h"
 #include "platform/linux/kconfig_file.h"
+#include "platform/linux/portal_global_hotkeys.h"
+#include "platform/linux/x11_global_hotkeys.h"
 #include "platform/linux/xfconf_mouse_settings.h"
 #include "platform/pointer_speed_scale.h"
 
@@ -101,6 +103,17 @@ std::unique_ptr<MouseSettings> settingsFor(const char* desktop)
     auto settings = makeDesktopMouseSettings();
     qunsetenv("XDG_CURRENT_DESKTOP");
     return settings;
+}
+
+// Asks the test's stand-in portal.
+QVariant askFakePortal(const char* method, const QVariantList& arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/control"),
+        QStringLiteral("org.tesk.FakePortal"), QString::fromLatin1(method));
+    call.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    return reply.arguments().value(0);
 }
 
 // Collects the KConfig change signals sent on the session bus.
@@ -328,6 +341,71 @@ private slots:
         QCOMPARE(now.wheelLines, 7);
         QCOMPARE(now.doubleClickTime, 760);
         QVERIFY(settings->setPointerSpeed(10));
+    }
+
+    void portalTriggers()
+    {
+        const struct
+        {
+            const char* keys;
+            const char* trigger;
+        } cases[] = {
+            {"Ctrl+Alt+S", "CTRL+ALT+s"},
+            {"Ctrl+Shift+F5", "CTRL+SHIFT+F5"},
+            {"Meta+Return", "LOGO+Return"},
+            {"Alt+1", "ALT+1"},
+            {"", ""},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(PortalGlobalHotkeys::portalTrigger(QKeySequence(QString::fromLatin1(c.keys))),
+                     QString::fromLatin1(c.trigger));
+    }
+
+    // In a Wayland session X grabs reach only X programs; a desktop portal
+    // with global shortcuts reaches every program. Binds made together go
+    // to the portal as one set, a change binds the new set in a new
+    // session, and only the current session's presses count.
+    void hotkeysInAWaylandSession()
+    {
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        QCOMPARE(X11GlobalHotkeys().reach(), GlobalHotkeys::Reach::XApplicationsOnly);
+
+        QProcess fake;
+        fake.start(QStringLiteral(FAKE_SHORTCUTS_PORTAL), QStringList());
+        QVERIFY(fake.waitForStarted());
+        QTRY_VERIFY(PortalGlobalHotkeys::available());
+        {
+            PortalGlobalHotkeys hotkeys;
+            QCOMPARE(hotkeys.reach(), GlobalHotkeys::Reach::ThroughDesktop);
+            int shown = 0, tested = 0;
+            const int conf =
+                hotkeys.bind(QKeySequence(QStringLiteral("Ctrl+Alt+S")), [&] { ++shown; });
+            QVERIFY(conf != 0);
+            QVERIFY(hotkeys.bind(QKeySequence(QStringLiteral("Ctrl+Shift+F5")), [&] { ++tested; }));
+            QCOMPARE(hotkeys.bind(QKeySequence(QStringLiteral("Ctrl+Alt+S")), [] {}), 0);
+            QTRY_COMPARE(askFakePortal("Bound").toStringList(),
+                         QStringList({"hotkey-CTRL+ALT+s=CTRL+ALT+s",
+                                      "hotkey-CTRL+SHIFT+F5=CTRL+SHIFT+F5"}));
+            QCOMPARE(askFakePortal("Bindings").toInt(), 1);
+            askFakePortal("Press", {QStringLiteral("hotkey-CTRL+ALT+s")});
+            QTRY_COMPARE(shown, 1);
+            QCOMPARE(tested, 0);
+
+            hotkeys.release(conf);
+            QVERIFY(hotkeys.bind(QKeySequence(QStringLiteral("Alt+F9")), [&] { ++shown; }));
+            QTRY_COMPARE(
+                askFakePortal("Bound").toStringList(),
+                QStringList({"hotkey-CTRL+SHIFT+F5=CTRL+SHIFT+F5", "hotkey-ALT+F9=ALT+F9"}));
+            QCOMPARE(askFakePortal("Bindings").toInt(), 2);
+            askFakePortal("Press", {QStringLiteral("hotkey-CTRL+SHIFT+F5")});
+            QTRY_COMPARE(tested, 1);
+            askFakePortal("Press", {QStringLiteral("hotkey-CTRL+ALT+s")});  // released
+            QTest::qWait(200);
+            QCOMPARE(shown, 1);
+        }
+        fake.terminate();
+        fake.waitForFinished(3000);
+        qunsetenv("XDG_SESSION_TYPE");
     }
 };
 
