@@ -1,18 +1,20 @@
 #include "platform/linux/kconfig_file.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStringList>
 
 namespace {
 
 // Configuration files are small; a larger one is not read at all.
 constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
-bool readLines(const QString& path, QStringList* lines)
+// The file's lines as bytes: lines this program does not change are written
+// back exactly as they were, whatever their encoding.
+bool readLines(const QString& path, QByteArrayList* lines)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -23,7 +25,7 @@ bool readLines(const QString& path, QStringList* lines)
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (bytes.size() > kMaxFileSize)
         return false;
-    *lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    *lines = bytes.split('\n');
     if (!lines->isEmpty() && lines->last().isEmpty())
         lines->removeLast();  // the final newline
     return true;
@@ -101,12 +103,13 @@ QString kdeConfigPath(const QString& fileName)
 std::optional<QString> readKConfigEntry(const QString& path, const QString& group,
                                         const QString& key)
 {
-    QStringList lines;
+    QByteArrayList lines;
     if (!readLines(path, &lines))
         return std::nullopt;
     bool inGroup = false;
     std::optional<QString> found;
-    for (const QString& line : lines) {
+    for (const QByteArray& bytes : lines) {
+        const QString line = QString::fromUtf8(bytes);
         if (isGroupLine(line)) {
             bool locked = false;
             inGroup = groupName(line, &locked) == group;
@@ -135,17 +138,17 @@ bool writeKConfigEntry(const QString& path, const QString& group, const QString&
     if (!lock.tryLock(2000))
         return false;
 
-    QStringList lines;
+    QByteArrayList lines;
     if (!readLines(path, &lines))
         return false;
 
-    const QString entryLine = key + QLatin1Char('=') + value;
+    const QByteArray entryLine = (key + QLatin1Char('=') + value).toUtf8();
     bool inGroup = false;
     bool beforeFirstGroup = true;
     int groupEnd = -1;  // the line after the group's last entry
     int keyLine = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+        const QString line = QString::fromUtf8(lines.at(i));
         if (isGroupLine(line)) {
             bool locked = false;
             const QString name = groupName(line, &locked);
@@ -178,15 +181,15 @@ bool writeKConfigEntry(const QString& path, const QString& group, const QString&
         lines.insert(groupEnd, entryLine);
     } else {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + group + QLatin1Char(']'));
+            lines.append(QByteArray());
+        lines.append((QLatin1Char('[') + group + QLatin1Char(']')).toUtf8());
         lines.append(entryLine);
     }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    file.write(lines.join('\n') + '\n');
     if (!file.commit())
         return false;
     return readKConfigEntry(path, group, key) == value;

@@ -13,12 +13,16 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <X11/Xlib.h>
+
+#include <csignal>
 
 namespace {
 
@@ -133,6 +137,18 @@ class DesktopSettingsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // xfconfd writes its files when it ends: it must end while the private
+    // home is still there.
+    void cleanupTestCase()
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("org.xfce.Xfconf"));
+        if (!pid.isValid())
+            return;
+        ::kill(pid.value(), SIGTERM);
+        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(pid.value())));
+    }
+
     void speedScaleRoundTrips()
     {
         for (int speed = 1; speed <= 20; ++speed)
@@ -168,6 +184,9 @@ private slots:
             << QByteArray("[Mouse][Sub]\nKey=1\n\n[Mouse]\nKey=7\n");
         QTest::newRow("a translated entry is kept")
             << QByteArray("[KDE]\nKey[de]=9\n") << "KDE" << QByteArray("[KDE]\nKey[de]=9\nKey=7\n");
+        QTest::newRow("other lines keep their bytes")
+            << QByteArray("[Other]\nName=\xff\xfe caf\xe9\n[KDE]\nKey=3\n") << "KDE"
+            << QByteArray("[Other]\nName=\xff\xfe caf\xe9\n[KDE]\nKey=7\n");
         QTest::newRow("locked key") << QByteArray("[KDE]\nKey[$i]=3\n") << "KDE" << QByteArray();
         QTest::newRow("locked group") << QByteArray("[KDE][$i]\nKey=3\n") << "KDE" << QByteArray();
         QTest::newRow("locked file") << QByteArray("[$i]\n[KDE]\nKey=3\n") << "KDE" << QByteArray();
