@@ -2,9 +2,9 @@
 
 const QVector<CommandEntry>& commandRegistry()
 {
-    static const QVector<CommandEntry> registry =
-        deviceCommandEntries() + profileCommandEntries() + settingsCommandEntries()
-        + desktopCommandEntries();
+    static const QVector<CommandEntry> registry = deviceCommandEntries() + profileCommandEntries()
+                                                  + settingsCommandEntries()
+                                                  + desktopCommandEntries();
     return registry;
 }
 
