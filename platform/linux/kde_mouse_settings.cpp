@@ -1,6 +1,8 @@
 #include "platform/linux/kde_mouse_settings.h"
 
+#include "platform/desktop_session.h"
 #include "platform/linux/kconfig_file.h"
+#include "platform/linux/x11_libinput_speed.h"
 #include "platform/pointer_speed_scale.h"
 
 #include <QByteArrayList>
@@ -67,12 +69,18 @@ int readInteger(const char* fileName, const char* group, const char* key)
 
 }  // namespace
 
+// KDE applies the file to the pointers at login; in an X11 session the
+// pointers take the speed now as well, as KDE's settings page does it.
 bool KdeMouseSettings::setPointerSpeed(int speed)
 {
     if (speed < 1 || speed > 20)
         return false;
-    return writeEntry(kInputFile, "Mouse", "XLbInptPointerAcceleration",
-                      QString::number(speedToUnit(speed), 'g', 6));
+    if (!writeEntry(kInputFile, "Mouse", "XLbInptPointerAcceleration",
+                    QString::number(speedToUnit(speed), 'g', 6)))
+        return false;
+    if (!desktop_session::isWayland())
+        setLibinputPointerSpeed(speedToUnit(speed));
+    return true;
 }
 
 // KDE's wheel lines are 1 to 20 with no "a page at a time"; 0 and -1 have

@@ -1,5 +1,8 @@
 #include "platform/linux/x11_mouse_settings.h"
 
+#include "platform/linux/x11_libinput_speed.h"
+#include "platform/pointer_speed_scale.h"
+
 #include <QApplication>
 
 #include <X11/Xlib.h>
@@ -26,6 +29,8 @@ int readPointerSpeed()
 // Speeds 1 to 20 as X pointer acceleration: 10 moves the pointer as far as
 // the mouse, 1 a tenth of that, 20 twice as far. The threshold is kept. The
 // value is read back, so a server that ignores the request is reported.
+// Pointers driven by libinput ignore that acceleration and take the speed
+// on their own scale as well.
 bool X11MouseSettings::setPointerSpeed(int speed)
 {
     if (speed < 1 || speed > 20)
@@ -37,6 +42,7 @@ bool X11MouseSettings::setPointerSpeed(int speed)
     int numerator = 0, denominator = 0, threshold = 0;
     XGetPointerControl(display, &numerator, &denominator, &threshold);
     XCloseDisplay(display);
+    setLibinputPointerSpeed(speedToUnit(speed));
     return denominator > 0 && numerator * 10 == speed * denominator;
 }
 
@@ -64,7 +70,8 @@ bool X11MouseSettings::setDoubleClickTime(int milliseconds)
 MouseSettingValues X11MouseSettings::current()
 {
     MouseSettingValues values;
-    values.speed = readPointerSpeed();
+    const std::optional<double> libinput = libinputPointerSpeed();
+    values.speed = libinput ? unitToSpeed(*libinput) : readPointerSpeed();
     if (qApp) {
         const int lines = QApplication::wheelScrollLines();
         values.wheelLines = lines >= kPageAtATime ? -1 : lines;

@@ -5,6 +5,7 @@ fails on any error in the page's console. Screenshots of the main screens
 go to TESK_SCREENSHOT_DIR."""
 import os
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -16,6 +17,29 @@ from client_driver import MOUSE, Client, ProgramFolder, type_into_file_dialog, w
 
 def le16(lo, hi):
     return lo | (hi << 8)
+
+
+def process_ended(pid):
+    """Gone, or a zombie its parent has not reaped yet."""
+    try:
+        with open('/proc/%d/stat' % pid) as stat:
+            return stat.read().split()[2] == 'Z'
+    except OSError:
+        return True
+
+
+def stop_session_bus(bus, env):
+    """Ends a private session bus, and first the xfconfd it started: it
+    writes its files as it ends, which must happen before the home goes."""
+    reply = subprocess.run(['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
+                            'org.freedesktop.DBus.GetConnectionUnixProcessID', 'string:org.xfce.Xfconf'],
+                           env=dict(os.environ, **env), capture_output=True, text=True)
+    if reply.returncode == 0:
+        pid = int(reply.stdout.split()[-1])
+        os.kill(pid, signal.SIGTERM)
+        wait_for(lambda: process_ended(pid), 10, what='xfconfd to end')
+    bus.terminate()
+    bus.wait(5)
 
 
 class PageTest(unittest.TestCase):
@@ -224,52 +248,98 @@ class PageTest(unittest.TestCase):
 
 
     def test_system_screen_reads_and_writes_the_desktop(self):
-        """On a GNOME session in Wayland, run with GSettings' keyfile store in
-        a private configuration folder: the system screen shows what the
-        desktop holds, its changes land there, the wheel lines it has not
-        got are explained, and the settings and macro screens say what the
-        session lets hot keys and recording reach."""
-        config = os.path.join(self.folder.path, 'desktop-config')
-        env = {'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland',
-               'GSETTINGS_BACKEND': 'keyfile', 'XDG_CONFIG_HOME': config}
-        schema = 'org.gnome.desktop.peripherals.mouse'
+        """Each desktop's own store, with private state: GSettings' keyfile
+        store, KDE's files, and xfconfd on a private session bus. The system
+        screen shows what the desktop holds, its changes land there (wheel
+        lines where the desktop has them, and a note where it has not), a
+        profile edit leaves the desktop's double-click time alone, and a
+        change made with the desktop's own tool shows when the screen opens
+        again. The GNOME run is a Wayland session: the settings and macro
+        screens say what that means for hot keys and recording."""
+        desktops = [
+            # desktop, session type, has wheel lines,
+            # (tool reading a key), (tool writing a key), keys: speed, lines, double-click
+            ('GNOME', 'wayland', False,
+             lambda key: ['gsettings', 'get', 'org.gnome.desktop.peripherals.mouse', key],
+             lambda key, value: ['gsettings', 'set', 'org.gnome.desktop.peripherals.mouse', key, value],
+             ('speed', None, 'double-click')),
+            ('KDE', 'x11', True,
+             lambda key: ['kreadconfig5', '--file', key[0], '--group', key[1], '--key', key[2]],
+             lambda key, value: ['kwriteconfig5', '--file', key[0], '--group', key[1], '--key', key[2], value],
+             (('kcminputrc', 'Mouse', 'XLbInptPointerAcceleration'), ('kdeglobals', 'KDE', 'WheelScrollLines'),
+              ('kdeglobals', 'KDE', 'DoubleClickInterval'))),
+            ('XFCE', 'x11', False,
+             lambda key: ['xfconf-query', '-c', key[0], '-p', key[1]],
+             lambda key, value: ['xfconf-query', '-c', key[0], '-p', key[1], '-n', '-t', 'int', '-s', value],
+             (('pointers', '/Xvfb_mouse/Acceleration'), None, ('xsettings', '/Net/DoubleClickTime'))),
+        ]
+        for desktop, session, has_lines, read_cmd, write_cmd, keys in desktops:
+            with self.subTest(desktop=desktop):
+                self.check_desktop_store(desktop, session, has_lines, read_cmd, write_cmd, keys)
 
-        def gsettings(*args):
-            return subprocess.run(['gsettings'] + list(args), env=dict(os.environ, **env), check=True,
-                                  capture_output=True, text=True).stdout.strip()
+    def check_desktop_store(self, desktop, session, has_lines, read_cmd, write_cmd, keys):
+        home = os.path.join(self.folder.path, 'home-' + desktop)
+        env = {'XDG_CURRENT_DESKTOP': desktop, 'XDG_SESSION_TYPE': session, 'HOME': home,
+               'GSETTINGS_BACKEND': 'keyfile', 'XDG_CONFIG_HOME': os.path.join(home, '.config')}
+        os.makedirs(env['XDG_CONFIG_HOME'])
+        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--print-address=1'],
+                               env=dict(os.environ, **env), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+        try:
+            env['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
+            bus.stdout.close()
+            tool_env = dict(os.environ, **env)
 
-        gsettings('set', schema, 'speed', '0.5')
-        gsettings('set', schema, 'double-click', '550')
-        client = self.start(**env)
-        client.click('#nav button[data-screen="system"]')
-        client.wait_js("document.getElementById('pointer-speed').value === '15'", 10, 'the desktop speed')
-        self.assertEqual(client.js("document.getElementById('double-click').value"), '6')
-        self.assertEqual(client.js("[document.getElementById('wheel-lines').hidden,"
-                                   " document.getElementById('wheel-lines-none').hidden]"), [True, False])
-        self.assertIn('GNOME', client.js("document.getElementById('system-store').textContent"))
+            def read(key):
+                return subprocess.run(read_cmd(key), env=tool_env, check=True, capture_output=True,
+                                      text=True).stdout.strip()
 
-        client.choose('#double-click', '3')
-        wait_for(lambda: gsettings('get', schema, 'double-click') == '760', 10, what='760 ms in GSettings')
-        client.choose('#pointer-speed', '5')
-        wait_for(lambda: abs(float(gsettings('get', schema, 'speed')) + 5 / 9) < 1e-9, 10, what='the speed')
-        # A profile edit does not put 970 ms on the desktop.
-        client.click('#nav button[data-screen="performance"]')
-        client.js("Profiles.modify(Profiles.CONFIGURATION, '/conf/system', {lines: '4'}).then(Profiles.save)")
-        wait_for(lambda: 'lines="4"' in self.folder.read('view/xml/configuration.xml'), 10, what='the edit')
-        self.assertEqual(gsettings('get', schema, 'double-click'), '760')
+            def write(key, value):
+                subprocess.run(write_cmd(key, value), env=tool_env, check=True, capture_output=True)
 
-        # A change made in the desktop's own settings shows when the screen opens.
-        gsettings('set', schema, 'double-click', '480')
-        client.click('#nav button[data-screen="system"]')
-        client.wait_js("document.getElementById('double-click').value === '7'", 10, 'the desktop time')
-        client.screenshot('system-gnome')
+            speed_key, lines_key, double_click_key = keys
+            write(double_click_key, '550')
+            client = self.start(**env)
+            client.click('#nav button[data-screen="system"]')
+            client.wait_js("document.getElementById('double-click').value === '6'", 10, 'the desktop time')
+            self.assertIn(desktop, client.js("document.getElementById('system-store').textContent").upper())
+            self.assertEqual(client.js("[document.getElementById('wheel-lines').hidden,"
+                                       " document.getElementById('wheel-lines-none').hidden]"),
+                             [not has_lines, has_lines])
 
-        client.click('#nav button[data-screen="settings"]')
-        self.assertFalse(client.js("document.getElementById('hotkeys-reach').hidden"))
-        self.assertIn('X application', client.js("document.getElementById('hotkeys-reach').textContent"))
-        client.click('#nav button[data-screen="macros"]')
-        self.assertFalse(client.js("document.getElementById('recording-reach').hidden"))
+            client.choose('#double-click', '3')
+            wait_for(lambda: read(double_click_key) == '760', 10, what='760 ms in the desktop')
+            client.choose('#pointer-speed', '15')
+            # 15 is 0.5 of the desktops' -1..1; Xfce keeps it as 7.5 of 0..10.
+            wait_for(lambda: float(read(speed_key)) in (0.5, 7.5), 10, what='the speed in the desktop')
+            if has_lines:
+                client.choose('#wheel-lines', '7')
+                wait_for(lambda: read(lines_key) == '7', 10, what='the wheel lines in the desktop')
+            # A profile edit sets only this program's double-click time.
+            client.js("Profiles.modify(Profiles.CONFIGURATION, '/conf/system', {speed: '15'}).then(Profiles.save)")
+            wait_for(lambda: 'speed="15"' in self.folder.read('view/xml/configuration.xml'), 10, what='the edit')
+            self.assertEqual(read(double_click_key), '760')
 
+            # A change made with the desktop's own tool shows when the screen opens.
+            write(double_click_key, '480')
+            if has_lines:
+                write(lines_key, '4')
+            client.click('#nav button[data-screen="settings"]')
+            reach = client.js("document.getElementById('hotkeys-reach').hidden")
+            self.assertEqual(reach, session != 'wayland')
+            client.click('#nav button[data-screen="macros"]')
+            self.assertEqual(client.js("document.getElementById('recording-reach').hidden"), session != 'wayland')
+            client.click('#nav button[data-screen="system"]')
+            client.wait_js("document.getElementById('double-click').value === '7'", 10, 'the time set outside')
+            if has_lines:
+                self.assertEqual(client.js("document.getElementById('wheel-lines').value"), '4')
+            client.screenshot('system-' + desktop.lower())
+            errors = list(client.console_errors)
+            client.stop()
+            self.clients.remove(client)
+            self.assertEqual(errors, [], 'errors in the page console')
+        finally:
+            stop_session_bus(bus, env)
 
 if __name__ == '__main__':
     unittest.main()

@@ -20,9 +20,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -343,6 +346,54 @@ private slots:
                  QStringLiteral("Logitech_USBOptical_Mouse_2"));
     }
 
+    // Pointers driven by libinput ignore the core pointer acceleration: they
+    // take the speed on their own scale, in a bare X session and in KDE's.
+    // Xvfb's pointer is not one, so the test gives it the property (any
+    // client may add a property to a device) and takes it away afterwards.
+    void libinputPointersTakeTheSpeed()
+    {
+        Display* display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        const Atom speed = XInternAtom(display, "libinput Accel Speed", False);
+        const Atom floatType = XInternAtom(display, "FLOAT", False);
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+        int pointer = -1;
+        for (int i = 0; i < count; ++i) {
+            if (devices[i].use == XISlavePointer && !strstr(devices[i].name, "XTEST"))
+                pointer = devices[i].deviceid;
+        }
+        XIFreeDeviceInfo(devices);
+        QVERIFY(pointer >= 0);
+        float zero = 0.0f;
+        XIChangeProperty(display, pointer, speed, floatType, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(&zero), 1);
+        XSync(display, False);
+        const auto readSpeed = [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            XIGetProperty(display, pointer, speed, 0, 1, False, floatType, &type, &format, &items,
+                          &after, &data);
+            const double value = data ? *reinterpret_cast<float*>(data) : -99.0;
+            XFree(data);
+            return value;
+        };
+
+        auto bare = settingsFor("");
+        QVERIFY(bare->setPointerSpeed(15));
+        QCOMPARE(readSpeed(), 0.5);
+        QCOMPARE(bare->current().speed, 15);
+        auto kde = settingsFor("KDE");
+        QVERIFY(kde->setPointerSpeed(1));
+        QCOMPARE(readSpeed(), -1.0);
+
+        XIDeleteProperty(display, pointer, speed);
+        XCloseDisplay(display);
+        QVERIFY(bare->setPointerSpeed(10));
+    }
+
     // A bare X session, and desktops this program does not write (their
     // pointer still follows the X server).
     void anyOtherSessionUsesTheXServer()
@@ -430,6 +481,12 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // Without a display the application object aborts, and the bus started
+    // here would outlive the test.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        fprintf(stderr, "needs an X display\n");
+        return 1;
+    }
     PrivateSession session;
     if (!session.start()) {
         fprintf(stderr, "could not start a private session bus\n");
