@@ -2,6 +2,7 @@
 
 #include "platform/desktop_session.h"
 #include "platform/linux/kconfig_file.h"
+#include "platform/linux/kwin_input_devices.h"
 #include "platform/linux/x11_libinput_speed.h"
 #include "platform/pointer_speed_scale.h"
 
@@ -67,19 +68,51 @@ int readInteger(const char* fileName, const char* group, const char* key)
     return ok ? value : MouseSettingValues::kUnknown;
 }
 
+// The speed kcminputrc gives the pointers of an X11 session; KDE's default
+// (0) when none is written.
+int filePointerSpeed()
+{
+    const auto acceleration =
+        readKConfigEntry(kdeConfigPath(QString::fromLatin1(kInputFile)), QStringLiteral("Mouse"),
+                         QStringLiteral("XLbInptPointerAcceleration"));
+    if (!acceleration)
+        return 10;
+    bool ok = false;
+    const double unit = acceleration->toDouble(&ok);
+    return ok ? unitToSpeed(unit) : MouseSettingValues::kUnknown;
+}
+
+// The first pointer's speed as KWin holds it.
+int kwinPointerSpeed()
+{
+    const QStringList pointers = kwin_input::pointers();
+    const std::optional<double> unit =
+        pointers.isEmpty() ? std::nullopt : kwin_input::pointerAcceleration(pointers.first());
+    return unit ? unitToSpeed(*unit) : MouseSettingValues::kUnknown;
+}
+
 }  // namespace
 
-// KDE applies the file to the pointers at login; in an X11 session the
-// pointers take the speed now as well, as KDE's settings page does it.
+// In an X11 session KDE applies kcminputrc to the pointers at login, and the
+// pointers take the speed now as well, as KDE's settings page does it. In a
+// Wayland session KWin drives the pointers: each takes the speed through
+// KWin, which stores it itself.
 bool KdeMouseSettings::setPointerSpeed(int speed)
 {
     if (speed < 1 || speed > 20)
         return false;
+    const double unit = speedToUnit(speed);
+    if (desktop_session::isWayland()) {
+        const QStringList pointers = kwin_input::pointers();
+        bool all = !pointers.isEmpty();
+        for (const QString& pointer : pointers)
+            all = kwin_input::setPointerAcceleration(pointer, unit) && all;
+        return all;
+    }
     if (!writeEntry(kInputFile, "Mouse", "XLbInptPointerAcceleration",
-                    QString::number(speedToUnit(speed), 'g', 6)))
+                    QString::number(unit, 'g', 6)))
         return false;
-    if (!desktop_session::isWayland())
-        setLibinputPointerSpeed(speedToUnit(speed));
+    setLibinputPointerSpeed(unit);
     return true;
 }
 
@@ -102,13 +135,8 @@ bool KdeMouseSettings::setDoubleClickTime(int milliseconds)
 MouseSettingValues KdeMouseSettings::current()
 {
     MouseSettingValues values;
+    values.speed = desktop_session::isWayland() ? kwinPointerSpeed() : filePointerSpeed();
     // KDE's defaults stand for a key not written yet.
-    const auto acceleration =
-        readKConfigEntry(kdeConfigPath(QString::fromLatin1(kInputFile)), QStringLiteral("Mouse"),
-                         QStringLiteral("XLbInptPointerAcceleration"));
-    bool ok = false;
-    const double unit = acceleration ? acceleration->toDouble(&ok) : 0.0;
-    values.speed = !acceleration ? 10 : ok ? unitToSpeed(unit) : MouseSettingValues::kUnknown;
     const int lines = readInteger(kGlobalsFile, "KDE", "WheelScrollLines");
     values.wheelLines = lines == MouseSettingValues::kUnknown ? 3 : lines;
     const int interval = readInteger(kGlobalsFile, "KDE", "DoubleClickInterval");

@@ -1,7 +1,8 @@
 #pragma once
 // Pointer settings of KDE Plasma, kept in its configuration files: pointer
-// acceleration in kcminputrc ("Mouse", "XLbInptPointerAcceleration", -1..1),
-// wheel lines and double-click time in kdeglobals ("KDE", "WheelScrollLines",
+// acceleration in kcminputrc ("Mouse", "XLbInptPointerAcceleration", -1..1;
+// in a Wayland session KWin keeps it per pointer), wheel lines and
+// double-click time in kdeglobals ("KDE", "WheelScrollLines",
 // "DoubleClickInterval"). After a write KDE is told on the session bus, as
 // its own settings pages do, so running programs read the files again.
 

@@ -16,6 +16,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -302,6 +303,40 @@ private slots:
         QCOMPARE(now.speed, 15);
         QCOMPARE(now.wheelLines, 4);
         QCOMPARE(now.doubleClickTime, 760);
+    }
+
+    // In a Plasma Wayland session KWin drives the pointers: the speed goes to
+    // each pointer through KWin (touchpads and keyboards left alone), and
+    // fails when KWin is not there to take it.
+    void kdeWaylandGoesThroughKWin()
+    {
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        auto settings = settingsFor("KDE");
+        QVERIFY(!settings->setPointerSpeed(15));  // no KWin on the bus
+
+        QProcess kwin;
+        kwin.start(QStringLiteral(FAKE_KWIN), QStringList());
+        QVERIFY(kwin.waitForStarted());
+        const auto acceleration = [](const char* device) {
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.KWin"),
+                QStringLiteral("/org/kde/KWin/InputDevice/") + QString::fromLatin1(device),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            get << QStringLiteral("org.kde.KWin.InputDevice")
+                << QStringLiteral("pointerAcceleration");
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+            return reply.arguments().value(0).value<QDBusVariant>().variant().toDouble();
+        };
+        QTRY_VERIFY(settings->setPointerSpeed(15));
+        QCOMPARE(acceleration("event3"), 0.5);
+        QCOMPARE(acceleration("event7"), 0.0);  // the touchpad
+        QCOMPARE(settings->current().speed, 15);
+        QVERIFY(settings->setPointerSpeed(1));
+        QCOMPARE(acceleration("event3"), -1.0);
+
+        kwin.terminate();
+        kwin.waitForFinished(3000);
+        qunsetenv("XDG_SESSION_TYPE");
     }
 
     void xfceKeepsItInXfconf()
