@@ -4,8 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
-#include <functional>
-
 namespace {
 
 // Errors of the requests made here (a pointer unplugged meanwhile, a value
@@ -17,18 +15,26 @@ int countError(Display*, XErrorEvent*)
     return 0;
 }
 
-// Calls `visit` with each slave pointer's id that has the property, and its
-// current value. Returns false when there is no X server or no such property.
-bool forEachLibinputPointer(const std::function<bool(Display*, int, float)>& visit)
+struct Visit
 {
+    int pointers = 0;  // the pointers that have the property
+    std::optional<float> firstSpeed;
+};
+
+// Reads the speed of every slave pointer that has the property, and sets it
+// to `newSpeed` when one is given. Nothing without an X server or without
+// such a property on the server.
+Visit visitLibinputPointers(std::optional<float> newSpeed)
+{
+    Visit visit;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
-        return false;
+        return visit;
     const Atom speed = XInternAtom(display, "libinput Accel Speed", True);
     const Atom floatType = XInternAtom(display, "FLOAT", False);
     if (speed == None) {
         XCloseDisplay(display);
-        return false;
+        return visit;
     }
     XErrorHandler previous = XSetErrorHandler(&countError);
     int count = 0;
@@ -44,42 +50,38 @@ bool forEachLibinputPointer(const std::function<bool(Display*, int, float)>& vis
                                        &type, &format, &items, &after, &data)
                              == Success
                          && type == floatType && format == 32 && items == 1 && data;
-        const float value = has ? *reinterpret_cast<float*>(data) : 0.0f;
+        if (has && !visit.firstSpeed)
+            visit.firstSpeed = *reinterpret_cast<float*>(data);
         if (data)
             XFree(data);
-        if (has && !visit(display, devices[i].deviceid, value))
-            break;
+        if (!has)
+            continue;
+        ++visit.pointers;
+        if (newSpeed) {
+            float value = *newSpeed;
+            XIChangeProperty(display, devices[i].deviceid, speed, floatType, 32, PropModeReplace,
+                             reinterpret_cast<unsigned char*>(&value), 1);
+        }
     }
     XIFreeDeviceInfo(devices);
     XSync(display, False);
     XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return true;
+    return visit;
 }
 
 }  // namespace
 
 int setLibinputPointerSpeed(double unit)
 {
-    int changed = 0;
     g_errors = 0;
-    float value = static_cast<float>(unit < -1.0 ? -1.0 : unit > 1.0 ? 1.0 : unit);
-    forEachLibinputPointer([&](Display* display, int device, float) {
-        const Atom speed = XInternAtom(display, "libinput Accel Speed", True);
-        XIChangeProperty(display, device, speed, XInternAtom(display, "FLOAT", False), 32,
-                         PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
-        ++changed;
-        return true;
-    });
-    return g_errors ? 0 : changed;
+    const Visit visit = visitLibinputPointers(static_cast<float>(unit < -1.0  ? -1.0
+                                                                 : unit > 1.0 ? 1.0
+                                                                              : unit));
+    return g_errors ? 0 : visit.pointers;
 }
 
 std::optional<double> libinputPointerSpeed()
 {
-    std::optional<double> found;
-    forEachLibinputPointer([&](Display*, int, float value) {
-        found = value;
-        return false;
-    });
-    return found;
+    return visitLibinputPointers(std::nullopt).firstSpeed;
 }
