@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the client and the tests need.
+# Installs every Debian package the build, the client and the tests need,
+# then proves that every program they run can start on this machine.
 # Idempotent: packages already present are skipped, and the package lists are
 # refreshed only when something is missing.
+#
+# Packages go in without their recommends, so a program whose library is
+# only recommended by its own package (xfconf-query needs libxfconf-0-3)
+# must have that library listed here. The check at the end finds such a gap
+# on any machine: a machine that had the library from earlier hides it from
+# the install, not from the check.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qtbase5-dev qtwebengine5-dev libqt5webchannel5-dev libqt5x11extras5-dev
+  qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5webchannel5-dev libqt5x11extras5-dev
   qtwebengine5-dev-tools
   libpugixml-dev liblzma-dev libsodium-dev
   libx11-dev libxtst-dev libxi-dev libxcb1-dev
@@ -15,8 +22,11 @@ packages=(
   python3 python3-websocket xdotool
   fonts-wqy-microhei
   dpkg-dev fakeroot librsvg2-bin lintian desktop-file-utils appstream
-  libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dbus-daemon
-  libkf5config-bin xfconf
+  libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dbus-daemon dbus-bin
+  libkf5config-bin xfconf libxfconf-0-3
+  # The desktop portal as Debian 12's KDE session runs it: the hot-key test
+  # binds through it.
+  xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
 )
 
 missing=()
@@ -24,12 +34,93 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Every program the build, the client and the tests start, with the package
+# that brings it and how to see that it starts: "version" runs it with
+# --version, "libs" resolves its libraries (daemons and programs that want a
+# display or a bus to answer anything), or a Python module to import.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+checks=(
+  # the build and the package
+  "cmake|cmake|version"
+  "ninja|ninja-build|version"
+  "c++|build-essential|version"
+  "pkg-config|pkg-config|version"
+  "/usr/lib/qt5/bin/moc|qtbase5-dev-tools|version"
+  "/usr/lib/qt5/bin/rcc|qtbase5-dev-tools|version"
+  "clang++|clang|version"
+  "clang-format|clang-format|version"
+  "dpkg-shlibdeps|dpkg-dev|version"
+  "dpkg-deb|dpkg|version"
+  "fakeroot|fakeroot|version"
+  "rsvg-convert|librsvg2-bin|version"
+  "python3|python3|version"
+  # the client
+  "/usr/lib/$multiarch/qt5/libexec/QtWebEngineProcess|libqt5webengine5|libs"
+  # the tests
+  "xvfb-run|xvfb|libs"
+  "Xvfb|xvfb|libs"
+  "xauth|xauth|libs"
+  "xdpyinfo|x11-utils|libs"
+  "setxkbmap|x11-xkb-utils|libs"
+  "xdotool|xdotool|version"
+  "lldb|lldb|version"
+  "dbus-daemon|dbus-daemon|version"
+  "dbus-send|dbus-bin|libs"
+  "gsettings|libglib2.0-bin|version"
+  "kwriteconfig5|libkf5config-bin|libs"
+  "kreadconfig5|libkf5config-bin|libs"
+  "xfconf-query|xfconf|version"
+  "/usr/lib/$multiarch/xfce4/xfconf/xfconfd|xfconf|version"
+  "/usr/libexec/xdg-desktop-portal|xdg-desktop-portal|libs"
+  "/usr/lib/$multiarch/libexec/xdg-desktop-portal-kde|xdg-desktop-portal-kde|libs"
+  "kglobalaccel5|libkf5globalaccel-bin|libs"
+  "desktop-file-validate|desktop-file-utils|libs"
+  "appstreamcli|appstream|version"
+  "lintian|lintian|version"
+  "websocket|python3-websocket|python"
+)
+
+failed=0
+for entry in "${checks[@]}"; do
+  IFS='|' read -r program package how <<<"$entry"
+  if [ "$how" = python ]; then
+    if ! /usr/bin/python3 -c "import $program" >/dev/null 2>&1; then
+      echo "install-deps: the Python module '$program' cannot be imported: add the package $package" >&2
+      failed=1
+    fi
+    continue
+  fi
+  path=$program
+  [[ "$program" == /* ]] || path=$(command -v "$program" || true)
+  if [ -z "$path" ] || [ ! -x "$path" ]; then
+    echo "install-deps: $program is not installed: add the package $package" >&2
+    failed=1
+    continue
+  fi
+  # A script starts its interpreter; a binary needs every library.
+  if head -c 4 "$path" | grep -q $'\x7fELF'; then
+    unresolved=$(ldd "$path" 2>&1 | grep 'not found' || true)
+    if [ -n "$unresolved" ]; then
+      echo "install-deps: $program cannot start, its libraries are missing (the package $package only recommends them?):" >&2
+      echo "$unresolved" >&2
+      failed=1
+      continue
+    fi
+  fi
+  if [ "$how" = version ] && ! "$path" --version >/dev/null 2>&1 </dev/null; then
+    echo "install-deps: $program does not start ('$program --version' fails): check the package $package" >&2
+    failed=1
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "install-deps: some programs cannot start; add the packages named above to scripts/install-deps.sh" >&2
+  exit 1
+fi
