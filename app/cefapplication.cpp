@@ -108,6 +108,13 @@ void cefApplication::refreshDeviceTable()
     deviceTable.refresh(*m_devicesHandler);
 }
 
+void cefApplication::setUpdateSource(const UpdateSource& source)
+{
+    m_updateSource = source;
+    if (m_mainWindow)
+        m_mainWindow->setUpdatesConfigured(source.configured());
+}
+
 void cefApplication::runUpdateCheck(bool interactive)
 {
     QString deviceId, firmwareVersion;
@@ -121,7 +128,7 @@ void cefApplication::runUpdateCheck(bool interactive)
     if (m_updateCheck && m_updateCheck->dialogRunning())
         return;
     delete m_updateCheck;
-    m_updateCheck = new UpdateCheck(this);
+    m_updateCheck = new UpdateCheck(this, m_updateSource);
     connect(m_updateCheck, &UpdateCheck::closeApp, this, &cefApplication::on_closeApp);
     if (m_mainWindow) {
         m_updateCheck->setAnchor(m_mainWindow);
@@ -248,6 +255,7 @@ void cefApplication::createMainWindow()
 {
     startEngine();
     m_mainWindow = new tesk();
+    m_mainWindow->setUpdatesConfigured(m_updateSource.configured());
     connect(m_mainWindow, &tesk::updateCheckRequested, this, [this] { runUpdateCheck(true); });
     if (g_clientHandler)
         g_clientHandler->SetMainWindowHandle(m_mainWindow->winId());

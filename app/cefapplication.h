@@ -5,6 +5,7 @@
 // the main window in the copy that runs.
 
 #include "device/device_table.h"
+#include "update/update_source.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -29,6 +30,10 @@ public:
     void init();
 
     void refreshDeviceTable();
+    // Where updates come from and the key they must be signed with; none
+    // set: updates are off. The entry point passes what it was built with.
+    void setUpdateSource(const UpdateSource& source);
+    const UpdateSource& updateSource() const { return m_updateSource; }
     void runUpdateCheck(bool interactive);
 
     devices_handler* deviceHandler() const { return m_devicesHandler; }
@@ -62,6 +67,7 @@ private:
     void becomeRunningCopy();
     void createMainWindow();
 
+    UpdateSource m_updateSource;
     UpdateCheck* m_updateCheck = nullptr;
     tesk* m_mainWindow = nullptr;
     devices_handler* m_devicesHandler = nullptr;

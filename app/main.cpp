@@ -4,6 +4,7 @@
 
 #include "app/base/logging.h"
 #include "app/base/user_folders.h"
+#include "app/built_in_update_source.h"
 #include "app/cefapplication.h"
 #include "browser/client_app.h"
 #include "browser/client_handler.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         if (app.restartNeeded())
             return QProcess::startDetached(app.applicationFilePath(), app.arguments().mid(1)) ? 0
                                                                                               : 1;
+        app.setUpdateSource(builtInUpdateSource());
         app.init();
         exitCode = app.exec();
     }

@@ -60,7 +60,10 @@ double downloaderRun(const QString& url)
 {
     QDir(programPath(QStringLiteral("tupdates"))).removeRecursively();
     QThread thread;
-    auto* downloader = new PsUpdateDownloader(&thread, url, QStringLiteral("client"));
+    // No key: only the download is timed; the unpacking after it refuses
+    // the package, which is the other benchmark's business.
+    auto* downloader =
+        new PsUpdateDownloader(&thread, url, QStringLiteral("client"), QByteArray());
     QEventLoop loop;
     QElapsedTimer clock;
     double ms = 0;

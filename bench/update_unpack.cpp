@@ -96,8 +96,8 @@ int main(int argc, char** argv)
         QString version, error;
         clock.start();
         const bool ok = unpackPackageFile(packagePath, kindFolder,
-                                          {QStringLiteral("client"), QStringLiteral("0")}, &version,
-                                          &error, publicKey);
+                                          {QStringLiteral("client"), QStringLiteral("0"), publicKey},
+                                          &version, &error);
         unpackMs.push_back(clock.nsecsElapsed() / 1e6);
         if (!ok) {
             std::fprintf(stderr, "unpacking failed: %s\n", qPrintable(error));

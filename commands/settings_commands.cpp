@@ -16,7 +16,6 @@
 #include "commands/tesk.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
-#include "update/package/package_signature.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -113,7 +112,7 @@ void checkUpdate(tesk& window, const QVariantMap&, const CallbackPtr& callback)
 {
     // A build without an update key has online updates off: say so rather
     // than pretend to look.
-    if (!updatesConfigured())
+    if (!window.updatesConfigured())
         return callback->Failure(0, QStringLiteral("updates are not configured in this build"));
     emit window.updateCheckRequested();
     callback->Success(QStringLiteral("checkUpdate success"));

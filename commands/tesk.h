@@ -65,6 +65,11 @@ public:
     bool confShortcutBound = false;
     bool testShortcutBound = false;
 
+    // The program has a key to verify update packages with; without one,
+    // "checkUpdate" says updates are not configured.
+    void setUpdatesConfigured(bool configured) { m_updatesConfigured = configured; }
+    bool updatesConfigured() const { return m_updatesConfigured; }
+
 signals:
     // The page asked for an update check ("checkUpdate").
     void updateCheckRequested();
@@ -96,6 +101,7 @@ private:
     PopWidget* m_popup = nullptr;
     QRect normalGeometry;
     PendingDocuments m_documents;
+    bool m_updatesConfigured = false;
 };
 
 // The pop-up window the conf hot key toggles: its own view of the page.

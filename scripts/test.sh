@@ -3,13 +3,14 @@
 # Xvfb (GUI and browser tests need a real X server). Extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# The tests sign packages with the repository's test key pair, so this build
-# trusts its public half (a build without a key has online updates off).
-"$root/scripts/build.sh" -DTESK_UPDATE_PUBLIC_KEY="$(cat "$root/tests/update/keys/test_key.pub")"
+# The build keeps whatever update key it was configured with (none by
+# default): the update tests bring their own, the test key pair of
+# tests/update/keys, so they pass either way.
+"$root/scripts/build.sh"
 build="${TESK_BUILD_DIR:-$root/build}"
-# The Debian package, which the package checks and the installed-copy test
-# unpack and run.
-"$root/scripts/package.sh"
+# The Debian package, built apart with no update key, which the package
+# checks and the installed-copy test unpack and run.
+TESK_UPDATE_PUBLIC_KEY= "$root/scripts/package.sh" --out "$build/package"
 # Every parser on hostile input: the libFuzzer targets over their corpus and
 # a few thousand new inputs each (a build of their own, in build-fuzz/).
 "$root/scripts/fuzz.sh" smoke

@@ -59,10 +59,11 @@ QString PsUpdateDownloader::outputFileName(const QString& url)
     return QStringLiteral("tupdate-%1").arg(std::rand());
 }
 
-PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, const QString& kind)
+PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, const QString& kind,
+                                       const QByteArray& publicKey)
     : m_url(url)
     , m_kind(kind)
-    , m_expected{kind, installedVersion(kind)}
+    , m_expected{kind, installedVersion(kind), publicKey}
 {
     m_manager = new QNetworkAccessManager(this);
     m_stallTimer = new QTimer(this);

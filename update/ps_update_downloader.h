@@ -28,7 +28,9 @@ class PsUpdateDownloader : public QObject
 {
     Q_OBJECT
 public:
-    PsUpdateDownloader(QThread* thread, const QString& url, const QString& kind);
+    // The package must be signed with the secret half of `publicKey`.
+    PsUpdateDownloader(QThread* thread, const QString& url, const QString& kind,
+                       const QByteArray& publicKey);
     ~PsUpdateDownloader() override;
 
     // The output file's name for `url`: its last path segment, or

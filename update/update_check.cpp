@@ -3,7 +3,6 @@
 #include "app/base/logging.h"
 #include "app/base/user_folders.h"
 #include "update/http_request_worker.h"
-#include "update/package/package_signature.h"
 #include "update/update_dialog.h"
 
 #include <QJsonDocument>
@@ -13,14 +12,9 @@
 // The name this part's log lines carry.
 constexpr char kLogSource[] = "updatesystem";
 
-QString webServiceBase()
-{
-    const QString configured = QString::fromLocal8Bit(qgetenv("TESK_UPDATE_SERVICE"));
-    return configured.isEmpty() ? QStringLiteral(TESK_UPDATE_SERVICE_DEFAULT) : configured;
-}
-
-UpdateCheck::UpdateCheck(QObject* parent)
+UpdateCheck::UpdateCheck(QObject* parent, const UpdateSource& source)
     : QObject(parent)
+    , m_source(source)
 {
 }
 
@@ -35,7 +29,7 @@ void UpdateCheck::checkForUpdate(const QString& deviceId, const QString& firmwar
                                  const QString& clientVersion, bool isInteractive)
 {
     interactive = isInteractive;
-    if (!updatesConfigured()) {
+    if (!m_source.configured()) {
         // Nothing could be verified, so nothing is asked for or offered.
         LOG_WARNING_AS(
             kLogSource,
@@ -43,7 +37,7 @@ void UpdateCheck::checkForUpdate(const QString& deviceId, const QString& firmwar
                 "update check: updates are not configured in this build (no update key)"));
         return;
     }
-    HttpRequestParams params(webServiceBase() + QStringLiteral("/api/system/upgrade"),
+    HttpRequestParams params(m_source.serviceBase + QStringLiteral("/api/system/upgrade"),
                              QStringLiteral("GET"));
     params.variables.insert(QStringLiteral("deviceid"), deviceId);
     params.variables.insert(QStringLiteral("test"), QStringLiteral("1"));
@@ -98,6 +92,7 @@ void UpdateCheck::handle_doCheckUpdate(HttpRequestWorker* worker)
                     kinds.removeAll(QStringLiteral("client"));
                 if (!kinds.isEmpty() && type == QLatin1String("0")) {
                     auto* dialog = new updateDlg;
+                    dialog->setPackageKey(m_source.publicKey);
                     connect(dialog, SIGNAL(needupdate()), this, SLOT(on_needupdate()));
                     connect(dialog, &updateDlg::pagePackageInstalled, this,
                             &UpdateCheck::pagePackageInstalled);

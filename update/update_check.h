@@ -3,6 +3,8 @@
 // interactively on the page's "checkUpdate" (which also says when nothing
 // newer exists). A newer package opens the update dialog modally.
 
+#include "update/update_source.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,8 +13,6 @@
 class HttpRequestWorker;
 class updateDlg;
 
-// The web service: TESK_UPDATE_SERVICE when set, else the build's default.
-QString webServiceBase();
 // The largest upgrade answer the check reads.
 constexpr qint64 kMaxUpgradeAnswerBytes = 16 * 1024;
 
@@ -20,7 +20,7 @@ class UpdateCheck : public QObject
 {
     Q_OBJECT
 public:
-    explicit UpdateCheck(QObject* parent);
+    UpdateCheck(QObject* parent, const UpdateSource& source);
     ~UpdateCheck() override;
 
     void checkForUpdate(const QString& deviceId, const QString& firmwareVersion,
@@ -45,6 +45,7 @@ public slots:
 private:
     void runDialog(updateDlg* dialog);
 
+    const UpdateSource m_source;
     HttpRequestWorker* m_worker = nullptr;
     updateDlg* m_dialog = nullptr;
     QPointer<QWidget> m_anchor;

@@ -142,7 +142,7 @@ void updateDlg::startDownload(const QString& kind, const QString& url)
 {
     auto* thread = new QThread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    auto* downloader = new PsUpdateDownloader(thread, url, kind);
+    auto* downloader = new PsUpdateDownloader(thread, url, kind, m_packageKey);
     connect(downloader, &PsUpdateDownloader::finishPart, this, &updateDlg::on_finishPart);
     if (kind == QLatin1String("client")) {
         m_clientThread = thread;

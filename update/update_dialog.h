@@ -23,6 +23,8 @@ public:
     ~updateDlg() override;
 
     void setPackages(const QJsonObject& packageInfo, const QStringList& packageKinds);
+    // The public key the packages must be signed with.
+    void setPackageKey(const QByteArray& publicKey) { m_packageKey = publicKey; }
     void showPage(int index);
     QStackedWidget* pages() const { return m_pages; }
 
@@ -58,6 +60,7 @@ private:
     const int m_border = 10;
     QJsonObject packageInfo;
     QStringList packageKinds;
+    QByteArray m_packageKey;
     QPointer<QThread> m_clientThread;
     PsUpdateDownloader* m_clientDownloader = nullptr;
     QPointer<QThread> m_htmlThread;

@@ -328,12 +328,11 @@ private slots:
         QVERIFY(before);
         QCOMPARE(run({{"funcname", "confChanged"}}).text, QStringLiteral("confChanged"));
         QVERIFY(m_window->processMonitor() && m_window->processMonitor() != before);
+        // A program without an update key says so instead of pretending to look.
+        m_window->setUpdatesConfigured(true);
         QCOMPARE(run({{"funcname", "checkUpdate"}}).text, QStringLiteral("checkUpdate success"));
-        // A build without an update key says so instead of pretending to look.
-        const QByteArray key = packagePublicKey();
-        overridePackagePublicKey(QByteArray());
+        m_window->setUpdatesConfigured(false);
         const auto off = run({{"funcname", "checkUpdate"}});
-        overridePackagePublicKey(key);
         QVERIFY(!off.ok);
         QCOMPARE(off.text, QStringLiteral("updates are not configured in this build"));
         QCOMPARE(run({{"funcname", "startRecord"}}).text, QStringLiteral("startRecord success!"));

@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     file.close();
     QString version, error;
-    unpackPackageFile(path, s.kindFolder(), {QStringLiteral("client"), QStringLiteral("1")},
-                      &version, &error, s.publicKey);
+    unpackPackageFile(path, s.kindFolder(),
+                      {QStringLiteral("client"), QStringLiteral("1"), s.publicKey}, &version,
+                      &error);
     // Nothing may be written outside the kind folder.
     const QStringList entries =
         QDir(s.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

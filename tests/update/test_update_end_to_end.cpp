@@ -65,6 +65,22 @@ struct FolderReaper
     }
 };
 
+// A copy of the program folder whose client trusts the test key, which
+// signs the packages here (the staged client trusts the build's key, or
+// none).
+struct KeyedProgramFolder : ProgramFolder
+{
+    KeyedProgramFolder()
+    {
+        QFile::remove(executable());
+        m_keyed = QFile::copy(QStringLiteral(TESK_TEST_KEYED_CLIENT), executable());
+    }
+    bool isValid() const { return ProgramFolder::isValid() && m_keyed; }
+
+private:
+    bool m_keyed = false;
+};
+
 QString offer(const QString& kinds, const QString& htmlUrl, const QString& clientUrl)
 {
     return QStringLiteral(
@@ -113,7 +129,7 @@ private slots:
 
     void htmlPackageIsShownAtOnce()
     {
-        ProgramFolder folder;
+        KeyedProgramFolder folder;
         QVERIFY(folder.isValid());
         FolderReaper reaper{folder.path()};
         // The new page says it is shown by writing into a profile document.
@@ -152,7 +168,7 @@ private slots:
 
     void clientPackageIsInstalledByTheUpdater()
     {
-        ProgramFolder folder;
+        KeyedProgramFolder folder;
         QVERIFY(folder.isValid());
         FolderReaper reaper{folder.path()};
         const QByteArray updater = readBytes(folder.file(QStringLiteral("Updater")));
@@ -214,7 +230,7 @@ private slots:
     // and the client starts again from them.
     void clientStartUndoesAnInterruptedUpdate()
     {
-        ProgramFolder folder;
+        KeyedProgramFolder folder;
         QVERIFY(folder.isValid());
         FolderReaper reaper{folder.path()};
         const QByteArray page = readBytes(folder.file(QStringLiteral("view/index.html")));

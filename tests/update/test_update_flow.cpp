@@ -119,7 +119,7 @@ class TestUpdateFlow : public QObject
     {
         DownloadRun run;
         auto* thread = new QThread;
-        auto* downloader = new PsUpdateDownloader(thread, url, kind);
+        auto* downloader = new PsUpdateDownloader(thread, url, kind, fixtures::testPublicKey());
         if (before)
             before(downloader);
         connect(downloader, &PsUpdateDownloader::finishPart, this,
@@ -176,7 +176,9 @@ private slots:
     {
         QVERIFY(m_service.listen());
         m_service.packageFolder = m_packages.path();
-        qputenv("TESK_UPDATE_SERVICE", m_service.baseUrl().toUtf8());
+        // The test key stands for the maker's: the packages here are signed
+        // with its secret half.
+        g_application->setUpdateSource({m_service.baseUrl(), fixtures::testPublicKey()});
     }
     void init()
     {
@@ -529,13 +531,13 @@ private slots:
     void noKeyNoCheck()
     {
         m_service.upgradeAnswer = "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\"}}";
-        const QByteArray key = packagePublicKey();
-        overridePackagePublicKey(QByteArray());
+        const UpdateSource keyed = g_application->updateSource();
+        g_application->setUpdateSource({keyed.serviceBase, QByteArray()});
         ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
         g_application->runUpdateCheck(false);
         g_application->runUpdateCheck(true);
         QTest::qWait(400);
-        overridePackagePublicKey(key);
+        g_application->setUpdateSource(keyed);
         QVERIFY(m_service.requests.isEmpty());
         QVERIFY(!watcher.seen);
     }

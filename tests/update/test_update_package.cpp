@@ -51,7 +51,9 @@ class TestUpdatePackage : public QObject
         QString v, error;
         const bool unpacked =
             unpackPackageFile(packagePath(), kindFolder(),
-                              {QStringLiteral("client"), QStringLiteral("1.0")}, &v, &error);
+                              {QStringLiteral("client"), QStringLiteral("1.0"),
+                               fixtures::testPublicKey()},
+                              &v, &error);
         if (version)
             *version = v;
         if (ok)

@@ -13,6 +13,14 @@ QByteArray testKey()
     return QByteArray::fromHex(f.readAll().trimmed());
 }
 
+QByteArray testPublicKey()
+{
+    QFile f(QStringLiteral(TESK_TEST_KEYS "/test_key.pub"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QByteArray::fromHex(f.readAll().trimmed());
+}
+
 QByteArray noise(int size, quint32 seed)
 {
     QRandomGenerator random(seed);

@@ -10,6 +10,8 @@ namespace fixtures {
 
 // The test secret key (64 bytes).
 QByteArray testKey();
+// Its public half (32 bytes): the key tests trust in place of the maker's.
+QByteArray testPublicKey();
 // `size` bytes that LZMA cannot shrink, the same for the same seed.
 QByteArray noise(int size, quint32 seed);
 // A package of `kind` signed with the test key.

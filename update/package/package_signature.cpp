@@ -28,28 +28,9 @@ QByteArray padded(const QString& text, int size)
     return utf8 + QByteArray(size - utf8.size(), '\0');
 }
 
-QByteArray& publicKey()
-{
-    static QByteArray key = QByteArray::fromHex(TESK_UPDATE_PUBLIC_KEY);
-    return key;
-}
-
 }  // namespace
 
-QByteArray packagePublicKey()
-{
-    return publicKey();
-}
-
-bool updatesConfigured()
-{
-    return publicKey().size() == crypto_sign_PUBLICKEYBYTES;
-}
-
-void overridePackagePublicKey(const QByteArray& key)
-{
-    publicKey() = key;
-}
+static_assert(kPackagePublicKeySize == crypto_sign_PUBLICKEYBYTES, "an Ed25519 public key");
 
 PackageHeader readPackageHeader(const QByteArray& package)
 {

@@ -25,17 +25,12 @@ struct PackageHeader
 // The header's kind and version (unverified: check the signature first).
 PackageHeader readPackageHeader(const QByteArray& package);
 
-// The public key packages must be signed with (32 bytes), compiled in; empty
-// in a build without one.
-QByteArray packagePublicKey();
-// The build has a key: online updates are on.
-bool updatesConfigured();
-// Replaces the compiled-in key for the rest of the process (tests of a build
-// without a key, or with another one). Only code in the process can call it.
-void overridePackagePublicKey(const QByteArray& key);
+// An Ed25519 public key is 32 bytes.
+constexpr int kPackagePublicKeySize = 32;
 
-bool verifyPackageSignature(const QByteArray& package,
-                            const QByteArray& publicKey = packagePublicKey());
+// True when `package` was signed with the secret half of `publicKey`. A key
+// of any other size than kPackagePublicKeySize trusts nothing.
+bool verifyPackageSignature(const QByteArray& package, const QByteArray& publicKey);
 // Writes kind, version and the signature into the leading bytes; `secretKey`
 // is the 64-byte Ed25519 secret key. False when the package is too short,
 // the key is wrong, or kind or version do not fit their fields.

@@ -219,8 +219,7 @@ QString packageRelativePath(const QString& name)
 }
 
 bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
-                       const PackageExpectation& expected, QString* version, QString* error,
-                       const QByteArray& publicKey)
+                       const PackageExpectation& expected, QString* version, QString* error)
 {
     error->clear();
     QFile package(packagePath);
@@ -245,7 +244,7 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
         *error = QStringLiteral("Update Error: bad SHA1 hash of update file!");
         return false;
     }
-    if (!verifyPackageSignature(file, publicKey)) {
+    if (!verifyPackageSignature(file, expected.trustedKey)) {
         *error = QStringLiteral("Update Error: bad signature of update file!");
         return false;
     }

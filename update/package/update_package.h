@@ -35,18 +35,19 @@ struct PackageExpectation
 {
     QString kind;
     QString installedVersion;
+    // The public key the package must be signed with (32 bytes).
+    QByteArray trustedKey;
 };
 
 // Unpacks the package file at `packagePath` into `kindFolder` + "/ready"
 // (through "/temp"), and deletes the package file. On failure `error`
 // holds the message to log ("" for the failures that have none) and
 // nothing is left outside the temp folder. The package must be signed by
-// the key that goes with `publicKey`, for the expected kind, with a version
+// the secret half of the expected key, for the expected kind, with a version
 // newer than the installed one (the payload's version must be the signed
 // one).
 bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
-                       const PackageExpectation& expected, QString* version, QString* error,
-                       const QByteArray& publicKey = packagePublicKey());
+                       const PackageExpectation& expected, QString* version, QString* error);
 
 // A payload name as a path below the temp folder: the first component
 // dropped, empty and "." parts skipped, and refused (empty result) when it
