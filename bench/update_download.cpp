@@ -62,8 +62,7 @@ double downloaderRun(const QString& url)
     QThread thread;
     // No key: only the download is timed; the unpacking after it refuses
     // the package, which is the other benchmark's business.
-    auto* downloader =
-        new PsUpdateDownloader(&thread, url, QStringLiteral("client"), QByteArray());
+    auto* downloader = new PsUpdateDownloader(&thread, url, QStringLiteral("client"), QByteArray());
     QEventLoop loop;
     QElapsedTimer clock;
     double ms = 0;

@@ -95,9 +95,9 @@ int main(int argc, char** argv)
         f.close();
         QString version, error;
         clock.start();
-        const bool ok = unpackPackageFile(packagePath, kindFolder,
-                                          {QStringLiteral("client"), QStringLiteral("0"), publicKey},
-                                          &version, &error);
+        const bool ok = unpackPackageFile(
+            packagePath, kindFolder, {QStringLiteral("client"), QStringLiteral("0"), publicKey},
+            &version, &error);
         unpackMs.push_back(clock.nsecsElapsed() / 1e6);
         if (!ok) {
             std::fprintf(stderr, "unpacking failed: %s\n", qPrintable(error));

@@ -129,6 +129,8 @@ void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 
 void BrowserPage::onLoadStarted()
 {
+    // Events raised from here on wait for the new page's bridge.
+    m_bridge->startNewPage();
     m_loadNavigation = m_navigations;
     if (g_clientHandler)
         g_clientHandler->OnLoadingStateChange(this, history()->canGoBack(),

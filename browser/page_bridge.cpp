@@ -97,7 +97,50 @@ int PageBridge::pendingCount() const
 
 void PageBridge::sendEvent(const QString& name, const QVariantList& args)
 {
-    emit pageEvent(name, args);
+    if (m_ready) {
+        emit pageEvent(name, args);
+        return;
+    }
+    if (m_waiting.size() >= kMaxWaitingEvents)
+        m_waiting.removeFirst();  // a page that never gets ready must not grow this
+    m_waiting.append({name, args});
+}
+
+void PageBridge::startNewPage()
+{
+    m_ready = false;
+    m_announced = false;
+    m_waiting.clear();
+}
+
+void PageBridge::ready()
+{
+    // Only the program's own page takes events: a page from elsewhere that
+    // made its own channel client would otherwise hear every key of a
+    // macro recording.
+    if (!m_trusted || !m_trusted())
+        return;
+    m_announced = true;
+    if (!m_held)
+        deliverWaiting();
+}
+
+void PageBridge::holdReadiness(bool hold)
+{
+    m_held = hold;
+    if (!hold && m_announced)
+        deliverWaiting();
+}
+
+void PageBridge::deliverWaiting()
+{
+    m_ready = true;
+    // In the order raised; an event raised while these go out (a callback
+    // on this thread) goes after them.
+    while (!m_waiting.isEmpty()) {
+        const Event event = m_waiting.takeFirst();
+        emit pageEvent(event.name, event.args);
+    }
 }
 
 void PageBridge::deliverAnswer(int id, bool persistent, bool success, int code, const QString& text)

@@ -3,6 +3,12 @@
 // as "teskRouter". Pages call query/cancel; answers and the six events go
 // back as signals. Queries of a page that is not from the program folder are
 // never dispatched.
+//
+// A signal reaches the page only once its side of the channel listens, which
+// is some time after the page started loading (later still on a busy
+// machine). Events raised before that wait here, in order, until the page's
+// bridge says it is ready; each new page load starts a new wait. A page from
+// outside the program folder is never ready.
 
 #include "browser/query_callback.h"
 
@@ -25,12 +31,27 @@ public:
     void cancelPending();
     int pendingCount() const;
 
-    // Sends one event to the page.
+    // Sends one event to the page, or keeps it until the page is ready.
     void sendEvent(const QString& name, const QVariantList& args);
+    // A new page is loading: what waited for the old one is dropped, and
+    // events wait for the new page's bridge.
+    void startNewPage();
+    // Events waiting for the page, oldest first.
+    int waitingEventCount() const { return m_waiting.size(); }
+    // The most events kept for a page that is not ready; older ones go.
+    static constexpr int kMaxWaitingEvents = 1000;
+
+    // Tests: while held, the page's word that it is ready is noted but not
+    // acted on, so a test can raise events in the window before it.
+    void holdReadiness(bool hold);
+    // The page said it is ready (whether or not that was held).
+    bool readinessAnnounced() const { return m_announced; }
 
 public slots:
     void query(int id, const QString& request, bool persistent);
     void cancel(int id);
+    // The page's bridge listens and the page's own scripts have run.
+    void ready();
 
 signals:
     void answer(int id, bool success, int code, const QString& text);
@@ -40,7 +61,18 @@ private:
     friend class QueryCallback;
     void deliverAnswer(int id, bool persistent, bool success, int code, const QString& text);
 
+    void deliverWaiting();
+
     Trust m_trusted;
     Dispatch m_dispatch;
     QHash<int, std::weak_ptr<QueryCallback>> m_pending;
+    struct Event
+    {
+        QString name;
+        QVariantList args;
+    };
+    QList<Event> m_waiting;
+    bool m_ready = false;      // the current page takes events
+    bool m_announced = false;  // the current page said it is ready
+    bool m_held = false;
 };

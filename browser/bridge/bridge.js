@@ -114,6 +114,17 @@ function makeTopBridge() {
             var calls = waiting;
             waiting = [];
             calls.forEach(function (fn) { fn(); });
+            // The native side holds the events raised while the page loaded
+            // until it hears this: by then the page's own scripts have run
+            // and set their callbacks. Said again after a navigation within
+            // the page, which the engine may report as a new load.
+            function announceReady() { router.ready(); }
+            if (document.readyState === 'loading')
+                document.addEventListener('DOMContentLoaded', announceReady);
+            else
+                announceReady();
+            window.addEventListener('hashchange', announceReady);
+            window.addEventListener('popstate', announceReady);
         });
     }
     connect();

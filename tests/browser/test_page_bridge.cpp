@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -256,6 +257,90 @@ private slots:
         g_clientHandler->devicesChanged(2);
         QVERIFY(jsTrue(
             QStringLiteral("events.devicesChanged && events.devicesChanged[0].tag === 'h'")));
+    }
+
+    // Events raised while a page loads, before its side of the channel
+    // listens, wait for the page's bridge to say it is ready and then arrive
+    // in order; a new page load starts a new wait. The readiness is held on
+    // purpose, so the window before it is as long as the test needs.
+    void eventsWaitForThePageBridge()
+    {
+        PageBridge* bridge = f.page()->bridge();
+        const QUrl eventsPage =
+            QUrl::fromLocalFile(f.folder() + QStringLiteral("/view/events.html"));
+        const auto arrived = [&] {
+            return QJsonDocument::fromJson(
+                       js(QStringLiteral("JSON.stringify(window.arrived || [])"))
+                           .toString()
+                           .toUtf8())
+                .array();
+        };
+        bridge->holdReadiness(true);
+        auto restore = qScopeGuard([&] {
+            bridge->holdReadiness(false);
+            reloadPageAt(mainPageUrl());
+        });
+        f.driver.expectLoad();
+        f.page()->load(eventsPage);
+        QVERIFY(f.driver.waitForLoad());
+        QVERIFY(waitUntil([&] { return bridge->readinessAnnounced(); }, 10000));
+        const int loadEvents = bridge->waitingEventCount();
+        QCOMPARE(loadEvents, 2);  // the load's start and end
+        g_clientHandler->devicesChanged(7);
+        // From another thread: it reaches the page's thread through its queue.
+        std::thread([] { g_clientHandler->currentPropChanged(1, 2); }).join();
+        QVERIFY(waitUntil([&] { return bridge->waitingEventCount() == 4; }, 5000));
+        g_clientHandler->onDeviceData(QStringLiteral("00aa"));
+        QCOMPARE(bridge->waitingEventCount(), 5);
+        QCOMPARE(arrived().size(), 0);
+
+        bridge->holdReadiness(false);
+        QVERIFY(jsTrue(QStringLiteral("arrived.length >= 5")));
+        QTest::qWait(100);
+        const QJsonArray got = arrived();
+        QStringList names;
+        for (const QJsonValue& e : got)
+            names << e.toArray().first().toString();
+        // The load's own navigation states (its start and its end), then
+        // what was raised, as raised.
+        QCOMPARE(names, (QStringList{"navStateChanged", "navStateChanged", "devicesChanged",
+                                     "currentPropChanged", "onDeviceData"}));
+        QCOMPARE(got[2].toArray(), (QJsonArray{"devicesChanged", 7}));
+        QCOMPARE(got[3].toArray(), (QJsonArray{"currentPropChanged", 1, 2}));
+        QCOMPARE(got[4].toArray(), (QJsonArray{"onDeviceData", "00aa"}));
+        QCOMPARE(bridge->waitingEventCount(), 0);
+
+        // Waiting for a page that is then replaced: its events go with it.
+        bridge->holdReadiness(true);
+        f.driver.expectLoad();
+        f.page()->load(eventsPage);
+        QVERIFY(f.driver.waitForLoad());
+        QVERIFY(waitUntil([&] { return bridge->readinessAnnounced(); }, 10000));
+        g_clientHandler->devicesChanged(1);
+        f.driver.expectLoad();
+        f.page()->triggerAction(QWebEnginePage::Reload);
+        QVERIFY(f.driver.waitForLoad());
+        QVERIFY(waitUntil([&] { return bridge->readinessAnnounced(); }, 10000));
+        g_clientHandler->devicesChanged(2);
+        bridge->holdReadiness(false);
+        QVERIFY(jsTrue(QStringLiteral("arrived.some(function (e) { return e[0] === "
+                                      "'devicesChanged'; })")));
+        QTest::qWait(100);
+        QJsonArray devices;
+        for (const QJsonValue& e : arrived())
+            if (e.toArray().first() == QStringLiteral("devicesChanged"))
+                devices.append(e.toArray().at(1));
+        QCOMPARE(devices, QJsonArray{2});
+
+        // A navigation within the page keeps events flowing.
+        js(QStringLiteral("location.hash = 'inside'"));
+        QVERIFY(jsTrue(QStringLiteral("location.hash === '#inside'")));
+        QTest::qWait(200);
+        g_clientHandler->devicesChanged(3);
+        QVERIFY(jsTrue(QStringLiteral(
+            "arrived.some(function (e) { return e[0] === 'devicesChanged' && e[1] === 3; })")));
+        restore.dismiss();
+        QVERIFY(reloadPageAt(mainPageUrl()));
     }
 
     // A sub-frame of the page shares the top frame's tables: the first of

@@ -49,11 +49,10 @@ class TestUpdatePackage : public QObject
         f.write(package);
         f.close();
         QString v, error;
-        const bool unpacked =
-            unpackPackageFile(packagePath(), kindFolder(),
-                              {QStringLiteral("client"), QStringLiteral("1.0"),
-                               fixtures::testPublicKey()},
-                              &v, &error);
+        const bool unpacked = unpackPackageFile(
+            packagePath(), kindFolder(),
+            {QStringLiteral("client"), QStringLiteral("1.0"), fixtures::testPublicKey()}, &v,
+            &error);
         if (version)
             *version = v;
         if (ok)
