@@ -29,6 +29,26 @@ struct Payload
     QDataStream out{&bytes, QIODevice::WriteOnly};
 };
 
+// The most memory the process has held since the last reset, in KiB
+// (VmHWM); -1 when the system does not say.
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Starts measuring the peak anew; false when the system cannot.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 }  // namespace
 
 class TestUpdatePackage : public QObject
@@ -73,13 +93,48 @@ class TestUpdatePackage : public QObject
     }
 
 private slots:
+    // A large download whose digest is right but whose signature is not is
+    // refused without being held in memory: the check reads it a piece at
+    // a time.
+    void unsignedPackageIsNotHeldInMemory()
+    {
+        constexpr qint64 kSize = qint64(256) << 20;
+        QDir().mkpath(kindFolder());
+        QFile f(packagePath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray head(157, '\0');
+        head.replace(0, 4, "TSG3");
+        QVERIFY(f.write(head) == head.size());
+        QCryptographicHash sha1(QCryptographicHash::Sha1);
+        sha1.addData(head.mid(148));
+        const QByteArray piece = fixtures::noise(1 << 20, 3);
+        for (qint64 written = head.size(); written < kSize; written += piece.size()) {
+            QVERIFY(f.write(piece) == piece.size());
+            sha1.addData(piece);
+        }
+        QVERIFY(f.seek(128));
+        QVERIFY(f.write(sha1.result()) == 20);
+        f.close();
+        if (!resetPeakMemory() || peakMemoryKiB() < 0)
+            QSKIP("the system does not report the peak memory");
+        const qint64 before = peakMemoryKiB();
+        QString v, error;
+        QVERIFY(!unpackPackageFile(
+            packagePath(), kindFolder(),
+            {QStringLiteral("client"), QStringLiteral("1.0"), fixtures::testPublicKey()}, &v,
+            &error));
+        QCOMPARE(error, QStringLiteral("Update Error: bad signature of update file!"));
+        const qint64 grown = peakMemoryKiB() - before;
+        QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+    }
+
     void unpacksIntoTheReadyFolder()
     {
         const QByteArray package = buildPackage(
             QStringLiteral("client"), QStringLiteral("1.0.1"),
             {{"pkg/Updater", "updater bytes"}, {"pkg/lib/a.so", QByteArray(70000, 'x')}},
             testKey());
-        QCOMPARE(package.mid(0, 4), QByteArray("TSG2"));
+        QCOMPARE(package.mid(0, 4), QByteArray("TSG3"));
         QCOMPARE(readPackageHeader(package).kind, QStringLiteral("client"));
         QCOMPARE(readPackageHeader(package).version, QStringLiteral("1.0.1"));
         QString version;
@@ -240,6 +295,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_root.path() + QStringLiteral("/cache/tupdates/escaped")));
     }
 
+    // The order of versions, and which texts are versions at all ("-" for
+    // a text that is not one: such a package is never newer).
     void versionOrder_data()
     {
         QTest::addColumn<QString>("a");
@@ -247,30 +304,68 @@ private slots:
         QTest::addColumn<int>("order");
         QTest::newRow("equal") << "1.0.1"
                                << "1.0.1" << 0;
+        QTest::newRow("trailing zeros") << "1.0"
+                                        << "1.0.0" << 0;
         QTest::newRow("missing part is 0") << "1.0"
                                            << "1" << 0;
         QTest::newRow("numbers as numbers") << "1.10"
                                             << "1.9" << 1;
+        QTest::newRow("leading zeros") << "1.010"
+                                       << "1.10" << 0;
         QTest::newRow("patch") << "1.0.1"
                                << "1.0.0" << 1;
         QTest::newRow("older") << "0.9.9"
                                << "1.0" << -1;
-        QTest::newRow("empty is 0") << "0.0.1"
-                                    << "" << 1;
-        QTest::newRow("text parts as text") << "1.0.b"
-                                            << "1.0.a" << 1;
-        QTest::newRow("number after text") << "1.1"
-                                           << "1.beta" << 1;
-        QTest::newRow("spaces ignored") << " 2.0 "
-                                        << "2.0" << 0;
+        QTest::newRow("over 64 bits") << "1.18446744073709551616"
+                                      << "1.18446744073709551615" << 1;
+        QTest::newRow("far over 64 bits") << "99999999999999999999999999"
+                                          << "100000000000000000000000000" << -1;
+        QTest::newRow("pre-release before its release") << "1.0.1-rc1"
+                                                        << "1.0.1" << -1;
+        QTest::newRow("pre-release after the release before") << "1.0.1-rc1"
+                                                              << "1.0.0" << 1;
+        QTest::newRow("pre-releases in order") << "1.0.1-rc2"
+                                               << "1.0.1-rc10" << 1;
+        QTest::newRow("pre-release numbers as numbers") << "1.0.1-rc.10"
+                                                        << "1.0.1-rc.9" << 1;
+        QTest::newRow("pre-release number before word") << "1.0.1-1"
+                                                        << "1.0.1-alpha" << -1;
+        QTest::newRow("pre-release longer after its start") << "1.0.1-rc.1.1"
+                                                            << "1.0.1-rc.1" << 1;
+        QTest::newRow("spaces around ignored") << " 2.0 "
+                                               << "2.0" << 0;
     }
     void versionOrder()
     {
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, order);
-        QCOMPARE(compareVersions(a, b), order);
-        QCOMPARE(compareVersions(b, a), -order);
+        PackageVersion va, vb;
+        QVERIFY(parsePackageVersion(a, &va));
+        QVERIFY(parsePackageVersion(b, &vb));
+        QCOMPARE(compareVersions(va, vb), order);
+        QCOMPARE(compareVersions(vb, va), -order);
+        QCOMPARE(isNewerVersion(a, b), order > 0);
+    }
+
+    void unreadableVersions_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"", " ", "abc", "1.beta", "1..0", ".1", "1.", "v1.0", "1.0-",
+                                 "1.0-rc..1", "1 .0", "1.0+build", "-1", "1.0.1-rc_1"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    // Never newer, whatever is installed; and as the installed version it
+    // counts as "0".
+    void unreadableVersions()
+    {
+        QFETCH(QString, text);
+        PackageVersion v;
+        QVERIFY(!parsePackageVersion(text, &v));
+        QVERIFY(!isNewerVersion(text, QString()));
+        QVERIFY(!isNewerVersion(text, QStringLiteral("0")));
+        QVERIFY(isNewerVersion(QStringLiteral("0.0.1"), text));
+        QVERIFY(!isNewerVersion(QStringLiteral("0"), text));
     }
 
     void relativePaths_data()

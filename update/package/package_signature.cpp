@@ -1,15 +1,19 @@
 #include "update/package/package_signature.h"
 
+#include <QBuffer>
+#include <QIODevice>
+
 #include <sodium.h>
 
 #include <cstring>
 
 namespace {
 
-const char kMagic[4] = {'T', 'S', 'G', '2'};
+const char kMagic[4] = {'T', 'S', 'G', '3'};
 constexpr int kSignatureOffset = 4;
 constexpr int kKindOffset = 68;  // the signed part starts here
 constexpr int kVersionOffset = kKindOffset + kPackageKindSize;
+constexpr qint64 kPiece = 1 << 20;
 
 QString field(const QByteArray& package, int offset, int size)
 {
@@ -40,21 +44,42 @@ PackageHeader readPackageHeader(const QByteArray& package)
             field(package, kVersionOffset, kPackageVersionSize)};
 }
 
+bool verifyPackageSignature(QIODevice& device, const QByteArray& publicKey)
+{
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || sodium_init() < 0)
+        return false;
+    const QByteArray head = device.read(kKindOffset);
+    if (head.size() != kKindOffset || std::memcmp(head.constData(), kMagic, sizeof kMagic) != 0)
+        return false;
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    qint64 signedBytes = 0;
+    QByteArray piece(int(kPiece), Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = device.read(piece.data(), kPiece);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(piece.constData()),
+                           static_cast<unsigned long long>(got));
+        signedBytes += got;
+    }
+    // The header's fields and at least one byte of the package.
+    if (signedBytes <= kPackageHeaderSize - kKindOffset)
+        return false;
+    unsigned char signature[crypto_sign_BYTES];
+    std::memcpy(signature, head.constData() + kSignatureOffset, crypto_sign_BYTES);
+    return crypto_sign_final_verify(&state, signature,
+                                    reinterpret_cast<const unsigned char*>(publicKey.constData()))
+           == 0;
+}
+
 bool verifyPackageSignature(const QByteArray& package, const QByteArray& publicKey)
 {
-    if (package.size() <= kPackageHeaderSize || publicKey.size() != crypto_sign_PUBLICKEYBYTES
-        || sodium_init() < 0)
-        return false;
-    if (std::memcmp(package.constData(), kMagic, sizeof kMagic) != 0)
-        return false;
-    const auto* signature =
-        reinterpret_cast<const unsigned char*>(package.constData() + kSignatureOffset);
-    const auto* signedPart =
-        reinterpret_cast<const unsigned char*>(package.constData() + kKindOffset);
-    return crypto_sign_verify_detached(
-               signature, signedPart, size_t(package.size() - kKindOffset),
-               reinterpret_cast<const unsigned char*>(publicKey.constData()))
-           == 0;
+    QBuffer buffer;
+    buffer.setData(package);
+    return buffer.open(QIODevice::ReadOnly) && verifyPackageSignature(buffer, publicKey);
 }
 
 bool signPackage(QByteArray& package, const PackageHeader& header, const QByteArray& secretKey)
@@ -68,11 +93,14 @@ bool signPackage(QByteArray& package, const PackageHeader& header, const QByteAr
     package.replace(0, sizeof kMagic, QByteArray(kMagic, sizeof kMagic));
     package.replace(kKindOffset, kPackageKindSize, kind);
     package.replace(kVersionOffset, kPackageVersionSize, version);
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    crypto_sign_update(&state,
+                       reinterpret_cast<const unsigned char*>(package.constData() + kKindOffset),
+                       static_cast<unsigned long long>(package.size() - kKindOffset));
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr,
-                         reinterpret_cast<const unsigned char*>(package.constData() + kKindOffset),
-                         size_t(package.size() - kKindOffset),
-                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    crypto_sign_final_create(&state, signature, nullptr,
+                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
     package.replace(kSignatureOffset, crypto_sign_BYTES,
                     QByteArray(reinterpret_cast<const char*>(signature), crypto_sign_BYTES));
     return true;

@@ -100,16 +100,16 @@ QByteArray compress(const QByteArray& payload, QByteArray* properties)
     return out;
 }
 
-// The raw LZMA1 decoder with the properties and the known length; an end
-// marker is accepted but not required. The output grows as the decoder
-// produces it, so a length field that promises more than the compressed
-// bytes hold costs nothing. Returns LZMA_OK or the decoder's error.
-int decompress(const QByteArray& file, quint32 length, QByteArray* payload)
+// The raw LZMA1 decoder with the 5-byte `properties` and the known length,
+// reading the compressed bytes from `in` a piece at a time; an end marker is
+// accepted but not required. The output grows as the decoder produces it,
+// so a length field that promises more than the compressed bytes hold costs
+// nothing. Returns LZMA_OK or the decoder's error.
+int decompress(QIODevice& in, const QByteArray& properties, quint32 length, QByteArray* payload)
 {
     lzma_filter filters[] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_ret r = lzma_properties_decode(
-        &filters[0], nullptr,
-        reinterpret_cast<const uint8_t*>(file.constData() + kPropertiesOffset), 5);
+        &filters[0], nullptr, reinterpret_cast<const uint8_t*>(properties.constData()), 5);
     if (r != LZMA_OK)
         return r;
     auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
@@ -129,25 +129,47 @@ int decompress(const QByteArray& file, quint32 length, QByteArray* payload)
     free(options);
     if (r != LZMA_OK)
         return r;
-    stream.next_in = reinterpret_cast<const uint8_t*>(file.constData() + kPayloadOffset);
-    stream.avail_in = size_t(file.size() - kPayloadOffset);
     payload->clear();
     constexpr int kChunk = 1 << 20;
+    QByteArray piece(kChunk, Qt::Uninitialized);
+    bool inputEnded = false;
     while (r == LZMA_OK && quint32(payload->size()) < length) {
+        if (stream.avail_in == 0 && !inputEnded) {
+            const qint64 got = in.read(piece.data(), kChunk);
+            if (got <= 0) {
+                inputEnded = true;
+            } else {
+                stream.next_in = reinterpret_cast<const uint8_t*>(piece.constData());
+                stream.avail_in = size_t(got);
+            }
+        }
         const int room = int(std::min<quint32>(kChunk, length - quint32(payload->size())));
         const int before = payload->size();
         payload->resize(before + room);
         stream.next_out = reinterpret_cast<uint8_t*>(payload->data() + before);
         stream.avail_out = size_t(room);
-        r = lzma_code(&stream, LZMA_FINISH);
+        r = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
         payload->resize(before + room - int(stream.avail_out));
-        if (r == LZMA_OK && stream.avail_out == size_t(room) && stream.avail_in == 0)
+        if (r == LZMA_OK && inputEnded && stream.avail_in == 0 && stream.avail_out == size_t(room))
             r = LZMA_DATA_ERROR;  // the input ran out before the promised length
     }
     lzma_end(&stream);
     if (r == LZMA_STREAM_END || (r == LZMA_OK && quint32(payload->size()) == length))
         r = quint32(payload->size()) == length ? LZMA_OK : LZMA_DATA_ERROR;
     return r;
+}
+
+// The SHA-1 of everything from `offset` to the end, read a piece at a time.
+QByteArray digestFrom(QIODevice& in, qint64 offset)
+{
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    if (!in.seek(offset))
+        return QByteArray();
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = in.read(piece.data(), piece.size())) > 0)
+        sha1.addData(piece.constData(), int(got));
+    return got < 0 ? QByteArray() : sha1.result();
 }
 
 }  // namespace
@@ -222,15 +244,25 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
                        const PackageExpectation& expected, QString* version, QString* error)
 {
     error->clear();
+    // The package is read a piece at a time, never whole: nothing of an
+    // unverified download costs more memory than one piece.
     QFile package(packagePath);
-    if (!package.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(packagePath).isFile() || !package.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Update Erro: cant read updates file!");
         return false;
     }
-    const QByteArray file = package.readAll();
-    package.close();
-    if (file.size() <= kPackageMinimumSize)
+    const qint64 size = package.size();
+    if (size <= kPackageMinimumSize)
         return false;
+    if (size > kMaxPackageFileSize) {
+        *error = QStringLiteral("Update Error: package of %1 bytes refused").arg(size);
+        return false;
+    }
+    const QByteArray file = package.read(kPayloadOffset);  // everything before the payload
+    if (file.size() != kPayloadOffset) {
+        *error = QStringLiteral("Update Erro: cant read updates file!");
+        return false;
+    }
 
     const QString temp = kindFolder + QStringLiteral("/temp");
     const QString ready = kindFolder + QStringLiteral("/ready");
@@ -239,12 +271,11 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
     if (QFileInfo::exists(temp) || QFileInfo::exists(ready))
         return false;
 
-    if (QCryptographicHash::hash(file.mid(kPropertiesOffset), QCryptographicHash::Sha1)
-        != file.mid(kDigestOffset, 20)) {
+    if (digestFrom(package, kPropertiesOffset) != file.mid(kDigestOffset, 20)) {
         *error = QStringLiteral("Update Error: bad SHA1 hash of update file!");
         return false;
     }
-    if (!verifyPackageSignature(file, expected.trustedKey)) {
+    if (!package.seek(0) || !verifyPackageSignature(package, expected.trustedKey)) {
         *error = QStringLiteral("Update Error: bad signature of update file!");
         return false;
     }
@@ -255,6 +286,12 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
     if (header.kind != expected.kind) {
         *error = QStringLiteral("Update Error: a '%1' package was offered as '%2'")
                      .arg(header.kind, expected.kind);
+        return false;
+    }
+    PackageVersion signedVersion;
+    if (!parsePackageVersion(header.version, &signedVersion)) {
+        *error =
+            QStringLiteral("Update Error: package version '%1' cannot be read").arg(header.version);
         return false;
     }
     if (!isNewerVersion(header.version, expected.installedVersion)) {
@@ -271,7 +308,9 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
         return false;
     }
     QByteArray payload;
-    const int code = decompress(file, length, &payload);
+    const int code = package.seek(kPayloadOffset)
+                         ? decompress(package, file.mid(kPropertiesOffset, 5), length, &payload)
+                         : LZMA_DATA_ERROR;
     if (code != LZMA_OK) {
         *error = QStringLiteral("Update Error: could not uncompress lzma, code: %1").arg(code);
         return false;

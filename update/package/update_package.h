@@ -15,6 +15,9 @@
 constexpr int kPackageMinimumSize = 157;
 // A payload larger than this is refused before anything is allocated.
 constexpr qint64 kMaxPayloadSize = qint64(1) << 30;
+// A package file larger than this is refused unread (the downloader stops
+// at 512 MiB already).
+constexpr qint64 kMaxPackageFileSize = qint64(1) << 30;
 
 using PackageFiles = QList<QPair<QString, QByteArray>>;
 
