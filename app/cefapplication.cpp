@@ -31,16 +31,40 @@ cefApplication::cefApplication(int& argc, char** argv)
     : QApplication(argc, argv)
     , instanceName(instanceChannelPath())
 {
+    for (int i = 0; i < argc; ++i)
+        if (qstrcmp(argv[i], "-autostart") == 0)
+            autostart = true;
     // An update the Updater did not finish is finished or undone before
-    // anything reads the folder. Undone, the files are the old client's,
-    // which may not be the binary that is running: it starts again. The
-    // package manager alone changes an installed copy's files.
-    if (!installedCopy()
-        && ClientInstall{applicationDirPath(), {}}.recover() == InstallRecovery::RolledBack) {
-        LOG_WARNING_AS(kLogSource,
-                       QStringLiteral("an interrupted client update was undone; starting again"));
-        m_restartNeeded = true;
-        return;
+    // anything reads the folder, under the install lock. Undone, the files
+    // are the old client's, which may not be the binary that is running: it
+    // starts again. While the Updater installs, this start gives way (the
+    // Updater starts the new client when it is done). The package manager
+    // alone changes an installed copy's files.
+    if (!installedCopy()) {
+        InstallLock lock(applicationDirPath());
+        if (!lock.acquire(0)) {
+            LOG_WARNING_AS(kLogSource,
+                           QStringLiteral("an update is being installed; this start gives way"));
+            m_updateInProgress = true;
+            return;
+        }
+        const InstallRecovery recovered = ClientInstall{applicationDirPath(), {}}.recover();
+        if (recovered == InstallRecovery::RefusedJournal)
+            LOG_WARNING_AS(kLogSource,
+                           QStringLiteral("an update journal that this program did not write was "
+                                          "set aside, not acted on"));
+        if (recovered == InstallRecovery::RollbackFailed)
+            LOG_WARNING_AS(
+                kLogSource,
+                QStringLiteral("an interrupted client update could not be undone yet "
+                               "(is the disk full?); it is tried again at the next start"));
+        if (recovered == InstallRecovery::RolledBack) {
+            LOG_WARNING_AS(
+                kLogSource,
+                QStringLiteral("an interrupted client update was undone; starting again"));
+            m_restartNeeded = true;
+            return;
+        }
     }
     // The desktop entry's name: a Wayland compositor or a task bar finds the
     // program's icon and name through it.
@@ -53,9 +77,6 @@ cefApplication::cefApplication(int& argc, char** argv)
     // A device notification rebuilds the table on the library's thread.
     setDeviceListRefresh([this] { refreshDeviceTable(); });
     refreshDeviceTable();
-    for (int i = 0; i < argc; ++i)
-        if (qstrcmp(argv[i], "-autostart") == 0)
-            autostart = true;
 }
 
 cefApplication::~cefApplication()

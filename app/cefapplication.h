@@ -43,6 +43,9 @@ public:
     // The start found an interrupted update and undid it: this process must
     // give way to a fresh start of the program.
     bool restartNeeded() const { return m_restartNeeded; }
+    // The Updater is installing a new client: this start must end at once
+    // (the Updater starts the client again when it is done).
+    bool updateInProgress() const { return m_updateInProgress; }
 
     // The attached devices and how often each was listed (deviceTable.counts()).
     DeviceTable deviceTable;
@@ -79,4 +82,5 @@ private:
     bool connected = false;
     bool autostart = false;
     bool m_restartNeeded = false;
+    bool m_updateInProgress = false;
 };

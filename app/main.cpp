@@ -14,9 +14,26 @@
 #include "update/update_cache.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 
 #include <memory>
+
+namespace {
+
+// A start while the Updater installs: the user is told, briefly, why no
+// window comes, and that one will.
+void sayUpdateInProgress()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("tesk"),
+                    QStringLiteral("tesk is being updated. It starts again by itself as soon as "
+                                   "the update is installed."));
+    QTimer::singleShot(5000, &box, &QMessageBox::accept);
+    box.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,6 +65,11 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         cefApplication app(argc, argv);
+        if (app.updateInProgress()) {
+            if (!app.startedForAutostart())
+                sayUpdateInProgress();
+            return 0;
+        }
         if (app.restartNeeded())
             return QProcess::startDetached(app.applicationFilePath(), app.arguments().mid(1)) ? 0
                                                                                               : 1;

@@ -16,4 +16,7 @@ public:
                               const QString& workingDirectory = QString()) = 0;
     // Opens an address or a file with the desktop's handler for it.
     virtual bool openWithDesktop(const QString& urlOrPath) = 0;
+    // The desktop can start a program with administrator rights (it asks
+    // the user for them).
+    virtual bool canElevate() const = 0;
 };

@@ -1,6 +1,7 @@
 #include "update/ps_update_downloader.h"
 
 #include "app/base/logging.h"
+#include "update/package/client_install.h"
 #include "update/package/update_package.h"
 #include "update/update_cache.h"
 
@@ -59,6 +60,18 @@ QString PsUpdateDownloader::outputFileName(const QString& url)
     return QStringLiteral("tupdate-%1").arg(std::rand());
 }
 
+QString PsUpdateDownloader::safeOutputFileName(const QString& url)
+{
+    const QString name = outputFileName(url);
+    // A plain name of the web's usual characters, not hidden, and not one
+    // of the names the install keeps beside the package.
+    static const QRegularExpression plain(
+        QStringLiteral("^[A-Za-z0-9_%+=-][A-Za-z0-9._%+=-]{0,99}$"));
+    if (!plain.match(name).hasMatch() || isInstallCacheName(name))
+        return QStringLiteral("tupdate-%1").arg(std::rand());
+    return name;
+}
+
 PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, const QString& kind,
                                        const QByteArray& publicKey)
     : m_url(url)
@@ -69,16 +82,13 @@ PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, cons
     m_stallTimer = new QTimer(this);
     m_stallTimer->setSingleShot(true);
     connect(m_stallTimer, &QTimer::timeout, this, &PsUpdateDownloader::stalled);
+    m_rateTimer = new QTimer(this);
+    connect(m_rateTimer, &QTimer::timeout, this, &PsUpdateDownloader::checkRate);
     moveToThread(thread);
     connect(thread, &QThread::started, this, &PsUpdateDownloader::start);
 
     const QString kindFolder = updateCacheFolder(kind);
-    const QString name = outputFileName(url);
-    // A name that could leave the cache folder is replaced by a plain one.
-    const QString safeName = (name == QLatin1String(".") || name == QLatin1String(".."))
-                                 ? QStringLiteral("tupdate-%1").arg(std::rand())
-                                 : name;
-    m_output.setFileName(kindFolder + QLatin1Char('/') + safeName);
+    m_output.setFileName(kindFolder + QLatin1Char('/') + safeOutputFileName(url));
     cleanFolder(updateCacheFolder(QString()));
     cleanFolder(kindFolder, m_output.fileName());
 
@@ -127,18 +137,58 @@ void PsUpdateDownloader::start()
 
 void PsUpdateDownloader::stalled()
 {
+    stopSlow(QStringLiteral("nothing arrived for %1 s").arg(m_limits.stallMs / 1000));
+}
+
+void PsUpdateDownloader::checkRate()
+{
+    const qint64 now = downloadedBytes();
+    const qint64 got = now - m_windowStart;
+    m_windowStart = now;
+    if (got < m_limits.minBytesPerWindow)
+        stopSlow(QStringLiteral("less than %1 KB arrived in %2 s")
+                     .arg(m_limits.minBytesPerWindow / 1024)
+                     .arg(m_limits.rateWindowMs / 1000));
+}
+
+void PsUpdateDownloader::stopSlow(const QString& reason)
+{
     if (!m_reply)
         return;
-    LOG_WARNING_AS(
-        kLogSource,
-        QStringLiteral("Update Error: the download stalled for %1 ms").arg(m_limits.stallMs));
+    LOG_WARNING_AS(kLogSource, QStringLiteral("Update Error: the download stopped: ") + reason);
+    m_stallTimer->stop();
+    m_rateTimer->stop();
+    emit failureExplained(QStringLiteral("the connection is too slow: ") + reason);
     m_reply->abort();  // reported as a failure; what arrived is kept for a resume
+}
+
+void PsUpdateDownloader::answerStarted()
+{
+    if (!m_reply)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    const int code = status.toInt();
+    if (carriesPackage(code))
+        return;
+    if (code == 416) {
+        // The file is complete already; the answer's body is the server's
+        // message, not wanted. The failure path unpacks what is on disk.
+        m_reply->abort();
+        return;
+    }
+    // A redirect or an error page: nothing of it is read or kept, however
+    // long it goes on.
+    discard(
+        QStringLiteral("Update Error: the server answered %1 instead of the package").arg(code));
 }
 
 void PsUpdateDownloader::discard(const QString& reason)
 {
     LOG_WARNING_AS(kLogSource, reason);
     m_stallTimer->stop();
+    m_rateTimer->stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -153,13 +203,20 @@ void PsUpdateDownloader::discard(const QString& reason)
 void PsUpdateDownloader::sendRequest()
 {
     m_requestStart = downloadedBytes();
+    m_windowStart = m_requestStart;
     m_stallTimer->start(m_limits.stallMs);
+    m_rateTimer->start(m_limits.rateWindowMs);
     QNetworkRequest request(QUrl(m_url, QUrl::TolerantMode));
     request.setRawHeader("Range", "bytes=" + QByteArray::number(downloadedBytes()) + "-");
     request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
     if (m_reply)
         m_reply->deleteLater();
     m_reply = m_manager->get(request);
+    // Whatever the server sends, the network layer holds at most this much
+    // of it before it is read (and an answer without a package is never
+    // read).
+    m_reply->setReadBufferSize(kReplyBufferBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PsUpdateDownloader::answerStarted);
     connect(m_reply, &QNetworkReply::readyRead, this, &PsUpdateDownloader::partArrived);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &PsUpdateDownloader::partFinished);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &PsUpdateDownloader::partFailed);
@@ -174,7 +231,7 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
     if (status.isValid()) {
         const int code = status.toInt();
         if (!expectedStatus(code)) {
-            discardPartial();
+            answerStarted();  // drops it, if the status notice did not already
             return;
         }
         if (refuseAnnouncedSize())
@@ -190,6 +247,7 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
     // An unknown total (-1) waits for a known end instead of ending at once.
     if (total >= 0 && got >= total) {
         m_stallTimer->stop();
+        m_rateTimer->stop();
         m_reply->deleteLater();
         m_reply = nullptr;
         m_output.close();
@@ -262,6 +320,7 @@ void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
     if (!m_reply)
         return;
     m_stallTimer->stop();
+    m_rateTimer->stop();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // What arrived before the connection broke is good data: the network
     // layer may report the error before the last progress step, and those

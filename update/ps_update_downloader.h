@@ -3,9 +3,11 @@
 // own, resuming a partial file left by an earlier attempt at a multiple of
 // 102,400 bytes, and unpacks it when it is complete. The server is not
 // trusted: only http and https addresses are fetched, a package larger than
-// the limit (announced or received) is refused and deleted, a connection
-// that sends nothing for a while is dropped, and the package must be signed
-// for this kind with a version newer than the installed one.
+// the limit (announced or received) is refused and deleted, an answer that
+// carries no package (a redirect, an error page) is dropped unread, a
+// connection that sends nothing for a while or too little over a longer
+// while is dropped, and the package must be signed for this kind with a
+// version newer than the installed one.
 
 #include "update/package/update_package.h"
 
@@ -22,7 +24,15 @@ struct DownloadLimits
 {
     qint64 maxPackageBytes = qint64(512) << 20;
     int stallMs = 30000;  // without a byte for this long, the download fails
+    // A trickle that keeps the stall timer alive is no download either:
+    // fewer bytes than this in a window of rateWindowMs fail it (32 KiB per
+    // 30 s, about 1 KB/s).
+    qint64 minBytesPerWindow = 32 * 1024;
+    int rateWindowMs = 30000;
 };
+
+// The most of an answer the network layer holds before it is read.
+constexpr qint64 kReplyBufferBytes = 1 << 20;
 
 class PsUpdateDownloader : public QObject
 {
@@ -36,6 +46,10 @@ public:
     // The output file's name for `url`: its last path segment, or
     // "tupdate-<n>" when it has none.
     static QString outputFileName(const QString& url);
+    // The name the package is saved under: outputFileName(), unless that is
+    // one of the install's own names or not a plain file name, which
+    // becomes "tupdate-<n>".
+    static QString safeOutputFileName(const QString& url);
     QString outputPath() const { return m_output.fileName(); }
     qint64 downloadedBytes();
     // Before the thread starts.
@@ -45,6 +59,9 @@ signals:
     void finishPart(qint64 got, qint64 total);
     void downLoadFinished();
     void downLoadFailed();
+    // Why the download failed, emitted just before downLoadFailed() when
+    // there is more to say than "the network".
+    void failureExplained(QString reason);
     void unpressFinished(QString version);
     // The package arrived but was refused (not signed by the maker's key,
     // not for this kind, not newer, damaged); it has been deleted.
@@ -60,6 +77,13 @@ private:
     void unpackPackage();
     void partArrived();
     void stalled();
+    // The answer's status is in: one that carries no package is dropped.
+    void answerStarted();
+    // Every rate window: too few bytes in it fail the download.
+    void checkRate();
+    // Stops the running request as a failure (what arrived stays for a
+    // resume), saying why.
+    void stopSlow(const QString& reason);
     // Appends what the reply holds to the output file; false when the file
     // cannot be opened or the package grows past the limit.
     bool appendReceived();
@@ -78,6 +102,8 @@ private:
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkReply* m_reply = nullptr;
     QTimer* m_stallTimer = nullptr;
+    QTimer* m_rateTimer = nullptr;
+    qint64 m_windowStart = 0;  // bytes on disk when the rate window began
     qint64 m_downloaded = 0;
     qint64 m_requestStart = 0;  // bytes on disk when the request went out
     QFile m_output;

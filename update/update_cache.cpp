@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 
 // The name this part's log lines carry.
 constexpr char kLogSource[] = "pspecific_wnd";
@@ -49,7 +50,7 @@ void clearUpdateCache()
     deleteFolderSilently(updateCacheFolder(QStringLiteral("client")));
 }
 
-bool prepareClientUpdate()
+bool prepareClientUpdate(QString* why)
 {
     const QString ready = updateCacheFolder(QStringLiteral("client")) + QStringLiteral("/ready");
     if (!QFileInfo(ready).isDir())
@@ -62,24 +63,36 @@ bool prepareClientUpdate()
                                         | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                         | QFile::ExeOther;
     const QString target = exeDir() + updaterName();
-    const QFileInfo folder(exeDir());
-    if (!folder.isWritable() || (QFileInfo::exists(target) && !QFileInfo(target).isWritable())) {
+    // Copied aside first: the old updater goes only once the new one is whole.
+    const QString staged = target + QStringLiteral(".tesk-new");
+    QFile::remove(staged);
+    const bool placed =
+        QFileInfo(exeDir()).isWritable() && QFile::copy(source, staged)
+        && QFile::setPermissions(staged, runnable)
+        && std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData())
+               == 0;
+    if (placed) {
+        if (QFile::remove(source))
+            return true;
+        clearUpdateCache();
+        return false;
+    }
+    QFile::remove(staged);
+    if (platform::shell().canElevate()) {
         g_updaterNeedsElevation = true;  // the updater runs elevated from the ready folder
         QFile::setPermissions(source, runnable);
         return true;
     }
-    // Copied aside first: the old updater goes only once the new one is whole.
-    const QString staged = target + QStringLiteral(".tesk-new");
-    QFile::remove(staged);
-    const bool placed = QFile::copy(source, staged) && QFile::setPermissions(staged, runnable)
-                        && (!QFileInfo::exists(target) || QFile::remove(target))
-                        && QFile::rename(staged, target);
-    if (!placed || !QFile::remove(source)) {
-        QFile::remove(staged);
-        clearUpdateCache();
-        return false;
-    }
-    return true;
+    // Nothing would be installed: the user hears so now, not never.
+    LOG_WARNING_AS(kLogSource,
+                   QStringLiteral("Update Error: the updater cannot be placed in ") + exeDir());
+    if (why)
+        *why = QStringLiteral("The update cannot be installed: tesk's folder %1 cannot be "
+                              "written, and this system offers no way to ask for the rights "
+                              "(install pkexec, or move tesk to a folder you can write).")
+                   .arg(QDir::toNativeSeparators(exeDir()));
+    clearUpdateCache();
+    return false;
 }
 
 void launchUpdater()

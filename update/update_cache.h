@@ -21,7 +21,10 @@ QString updateCacheFolder(const QString& kind);
 // Deletes "tupdates/client", whatever package failed.
 void clearUpdateCache();
 // Moves the updater out of the ready client package into the program folder.
-bool prepareClientUpdate();
+// When it cannot be placed there and the system offers no way to get the
+// rights to, false, with `why` telling the user (the cache is wiped); on
+// other failures `why` stays empty.
+bool prepareClientUpdate(QString* why = nullptr);
 // Starts the updater with "-update" (the entry point calls it after the
 // engine has shut down, when g_updatePending is set).
 void launchUpdater();

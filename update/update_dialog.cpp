@@ -76,6 +76,7 @@ updateDlg::updateDlg()
                       10, 195);
     m_install->setFixedWidth(580);
     m_install->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_install->setWordWrap(true);  // a failure says why, at some length
     m_progress = new QProgressBar(third);
     m_progress->setObjectName(QStringLiteral("pb_install"));
     m_progress->move(47, 240);
@@ -155,6 +156,8 @@ void updateDlg::startDownload(const QString& kind, const QString& url)
         connect(downloader, &PsUpdateDownloader::unpressFinished, this,
                 &updateDlg::on_htmlPackageDownLoadFinished);
     }
+    connect(downloader, &PsUpdateDownloader::failureExplained, this,
+            &updateDlg::on_failureExplained);
     connect(downloader, &PsUpdateDownloader::downLoadFailed, this, &updateDlg::on_downLoadFaild);
     connect(downloader, &PsUpdateDownloader::packageRefused, this, &updateDlg::on_packageRefused);
     thread->start(QThread::InheritPriority);
@@ -169,7 +172,16 @@ void updateDlg::on_finishPart(qint64 part, qint64 total)
 
 void updateDlg::on_downLoadFaild()
 {
-    m_install->setText(QStringLiteral("Download failed, please check the network"));
+    QString text = QStringLiteral("Download failed, please check the network");
+    if (!m_failureReason.isEmpty())
+        text += QStringLiteral("\n(") + m_failureReason + QLatin1Char(')');
+    m_failureReason.clear();
+    m_install->setText(text);
+}
+
+void updateDlg::on_failureExplained(QString reason)
+{
+    m_failureReason = reason;
 }
 
 void updateDlg::on_packageRefused(QString reason)
@@ -184,8 +196,12 @@ void updateDlg::updateNow()
 
 void updateDlg::on_clientPackageDownLoadFinished(QString version)
 {
-    if (!prepareClientUpdate())
+    QString why;
+    if (!prepareClientUpdate(&why)) {
+        if (!why.isEmpty())
+            m_install->setText(why);
         return;
+    }
     m_text->setText(QStringLiteral("The download is complete,Restart now?"));
     m_update->setText(QStringLiteral("Restart Now"));
     disconnect(m_update, nullptr, this, nullptr);

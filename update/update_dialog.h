@@ -40,6 +40,8 @@ public slots:
     void on_pb_ok_clicked();
     void on_finishPart(qint64 part, qint64 total);
     void on_downLoadFaild();
+    // What a failed download's downloader said about why.
+    void on_failureExplained(QString reason);
     // A package arrived but was not installed (wrong key, kind or version).
     void on_packageRefused(QString reason);
     void updateNow();
@@ -70,6 +72,7 @@ private:
     QLabel* m_install = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_update = nullptr;
+    QString m_failureReason;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

@@ -18,6 +18,11 @@ bool DesktopShell::startProgram(const QString& program, const QStringList& argum
     return QProcess::startDetached(program, arguments, workingDirectory);
 }
 
+bool DesktopShell::canElevate() const
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty();
+}
+
 bool DesktopShell::openWithDesktop(const QString& urlOrPath)
 {
     const QUrl url = QUrl::fromUserInput(urlOrPath);

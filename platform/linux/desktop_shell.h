@@ -9,4 +9,6 @@ public:
     bool startProgram(const QString& program, const QStringList& arguments, bool elevated,
                       const QString& workingDirectory) override;
     bool openWithDesktop(const QString& urlOrPath) override;
+    // pkexec is there.
+    bool canElevate() const override;
 };

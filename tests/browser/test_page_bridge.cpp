@@ -49,6 +49,7 @@ public:
         opened << url;
         return true;
     }
+    bool canElevate() const override { return false; }
 };
 
 // Records what Qt itself hands to the desktop (QDesktopServices::openUrl).

@@ -9,6 +9,7 @@
 #include "tests/support/x11_windows.h"
 #include "tests/update/update_fixtures.h"
 #include "tools/update_service/update_service.h"
+#include "update/package/client_install.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -239,7 +240,22 @@ private slots:
         QVERIFY(writeBytes(folder.file(QStringLiteral("view/index.html")), "<p>half new</p>"));
         QVERIFY(writeBytes(folder.file(QStringLiteral("release.txt")), "1.0.1\n"));
         QVERIFY(writeBytes(folder.file(QStringLiteral("tupdates/client/journal")),
-                           "B view/index.html\nN view/index.html\nN release.txt\n"));
+                           QByteArray(kInstallJournalHeader)
+                               + "\nB view/index.html\nN view/index.html\nN release.txt\n"));
+
+        // While the Updater holds the install lock, a start gives way: it
+        // neither recovers nor shows a window, and ends at once.
+        {
+            InstallLock updaterHolds(folder.path());
+            QVERIFY(updaterHolds.acquire(0));
+            ClientProcess early(folder);
+            early.start({QStringLiteral("-autostart")});
+            QVERIFY(early.waitForExit(20000));
+            QCOMPARE(early.process().exitCode(), 0);
+            QCOMPARE(readBytes(folder.file(QStringLiteral("view/index.html"))),
+                     QByteArray("<p>half new</p>"));
+            QVERIFY(QFileInfo::exists(folder.file(QStringLiteral("tupdates/client/journal"))));
+        }
 
         ClientProcess client(folder);
         client.start();

@@ -5,7 +5,10 @@
 #include "app/base/client_configuration.h"
 #include "app/base/program_paths.h"
 #include "app/base/user_folders.h"
+#include "platform/platform.h"
+#include "platform/shell.h"
 #include "tests/support/client_process.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/program_folder_test_main.h"
 #include "tests/support/test_files.h"
 #include "tests/update/update_fixtures.h"
@@ -47,6 +50,7 @@ struct DownloadRun
     bool failed = false;    // downLoadFailed
     bool unpacked = false;  // unpressFinished
     QString refused;        // packageRefused
+    QString explained;      // failureExplained
     QString version;
     QList<qint64> progress;
 };
@@ -133,6 +137,8 @@ class TestUpdateFlow : public QObject
         });
         connect(downloader, &PsUpdateDownloader::packageRefused, this,
                 [&](const QString& why) { run.refused = why; });
+        connect(downloader, &PsUpdateDownloader::failureExplained, this,
+                [&](const QString& why) { run.explained = why; });
         thread->start();
         waitUntil(
             [&] {
@@ -197,12 +203,19 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("http://h/a/html.upd")
                                << QStringLiteral("html.upd");
         QTest::newRow("folder") << QStringLiteral("http://h/pkg/") << QStringLiteral("tupdate-");
+        // The install's own names, and names that are no plain file name,
+        // are never taken: the package lands beside them, not on them.
+        for (const char* own : {"journal", "version", "ready", "backup", "temp", "journal.Xy12ab",
+                                ".hidden", "..", "a%0Ab\\c", "x;y"})
+            QTest::addRow("saved apart: %s", own)
+                << QStringLiteral("http://h/pkg/") + QLatin1String(own)
+                << QStringLiteral("tupdate-");
     }
     void outputFileNames()
     {
         QFETCH(QString, url);
         QFETCH(QString, name);
-        const QString got = PsUpdateDownloader::outputFileName(url);
+        const QString got = PsUpdateDownloader::safeOutputFileName(url);
         if (name.endsWith(QLatin1Char('-'))) {
             QVERIFY2(QRegularExpression(QStringLiteral("^tupdate-\\d+$")).match(got).hasMatch(),
                      qPrintable(got));
@@ -330,44 +343,75 @@ private slots:
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<qint64>("faultBytes");
-        QTest::addColumn<QString>("url");  // empty: the package's
-        QTest::addColumn<bool>("partialKept");
+        QTest::addColumn<int>("faultStatus");
+        QTest::addColumn<QString>("url");         // empty: the package's
+        QTest::addColumn<qint64>("partialKept");  // bytes kept for a resume, -1: none
+        QTest::addColumn<QString>("explained");   // what the dialog is told, beyond "the network"
         QTest::newRow("announces 10 GiB")
-            << int(UpdateService::Fault::HugeLength) << (qint64(10) << 30) << QString() << false;
-        QTest::newRow("sends without end")
-            << int(UpdateService::Fault::Endless) << qint64(0) << QString() << false;
-        QTest::newRow("stalls") << int(UpdateService::Fault::Stall) << qint64(150000) << QString()
-                                << true;
-        QTest::newRow("file address") << int(UpdateService::Fault::None) << qint64(0)
-                                      << QStringLiteral("file:///etc/passwd") << false;
-        QTest::newRow("ftp address") << int(UpdateService::Fault::None) << qint64(0)
-                                     << QStringLiteral("ftp://127.0.0.1/client.upd") << false;
+            << int(UpdateService::Fault::HugeLength) << (qint64(10) << 30) << 200 << QString()
+            << qint64(-1) << QString();
+        QTest::newRow("sends without end") << int(UpdateService::Fault::Endless) << qint64(0) << 200
+                                           << QString() << qint64(-1) << QString();
+        // An answer with no package in it is dropped unread, however much
+        // it brings.
+        QTest::newRow("error page without end") << int(UpdateService::Fault::Endless) << qint64(0)
+                                                << 500 << QString() << qint64(-1) << QString();
+        QTest::newRow("redirect without end") << int(UpdateService::Fault::Endless) << qint64(0)
+                                              << 302 << QString() << qint64(-1) << QString();
+        QTest::newRow("stalls") << int(UpdateService::Fault::Stall) << qint64(150000) << 200
+                                << QString() << qint64(150000)
+                                << QStringLiteral("the connection is too slow: nothing arrived");
+        // A byte now and then keeps a stall timer alive; the floor on the
+        // rate ends it.
+        QTest::newRow("trickles") << int(UpdateService::Fault::Trickle) << qint64(1) << 200
+                                  << QString() << qint64(0)
+                                  << QStringLiteral("the connection is too slow: less than");
+        QTest::newRow("file address")
+            << int(UpdateService::Fault::None) << qint64(0) << 200
+            << QStringLiteral("file:///etc/passwd") << qint64(-1) << QString();
+        QTest::newRow("ftp address")
+            << int(UpdateService::Fault::None) << qint64(0) << 200
+            << QStringLiteral("ftp://127.0.0.1/client.upd") << qint64(-1) << QString();
     }
     void hostileServer()
     {
         QFETCH(int, fault);
         QFETCH(qint64, faultBytes);
+        QFETCH(int, faultStatus);
         QFETCH(QString, url);
-        QFETCH(bool, partialKept);
+        QFETCH(qint64, partialKept);
+        QFETCH(QString, explained);
         servePackage(QStringLiteral("client.upd"),
                      fixtures::package(QStringLiteral("client"), QStringLiteral("2.0"),
                                        {{"pkg/a.bin", fixtures::noise(300000, 4)}}));
         m_service.fault = UpdateService::Fault(fault);
         m_service.faultBytes = faultBytes;
+        m_service.faultStatus = faultStatus;
+        m_service.faultIntervalMs = 100;
+        const bool measured = resetPeakMemory();
+        const qint64 peakBefore = peakMemoryKiB();
         QElapsedTimer clock;
         clock.start();
         const DownloadRun run =
             download(QStringLiteral("client"),
                      url.isEmpty() ? packageUrl(QStringLiteral("client.upd")) : url,
                      [](PsUpdateDownloader* d) {
-                         d->setLimits({qint64(1) << 20, 800});
+                         d->setLimits({qint64(1) << 20, 800, 2000, 1000});
                      });
+        m_service.faultStatus = 200;
+        m_service.faultIntervalMs = 10;
         QVERIFY(run.failed && !run.unpacked);
         QVERIFY(clock.elapsed() < 10000);
+        QVERIFY2(run.explained.startsWith(explained), qPrintable(run.explained));
+        if (measured)
+            QVERIFY2(
+                peakMemoryKiB() - peakBefore < 16 * 1024,
+                qPrintable(
+                    QStringLiteral("memory grew by %1 KiB").arg(peakMemoryKiB() - peakBefore)));
         const QString partial = cacheFile(QStringLiteral("client/client.upd"));
-        QCOMPARE(QFileInfo::exists(partial), partialKept);
-        if (partialKept)
-            QCOMPARE(QFileInfo(partial).size(), qint64(150000));
+        QCOMPARE(QFileInfo::exists(partial), partialKept >= 0);
+        if (partialKept > 0)
+            QCOMPARE(QFileInfo(partial).size(), partialKept);
         if (!url.isEmpty())
             QVERIFY(m_service.requests.isEmpty());
     }
@@ -646,6 +690,67 @@ private slots:
     // download goes on, and when it is ready the update is pending, the
     // updater is in place and the ready client's version is recorded for
     // the Updater; conf.xml keeps the old version until the install is done.
+    // The program folder will not take the new Updater and the system has
+    // no way to ask for the rights: the dialog says so, and nothing is left
+    // pending that would install nothing at exit.
+    void updaterThatCannotBePlacedIsSaid()
+    {
+        struct NoElevationShell : Shell
+        {
+            bool startProgram(const QString&, const QStringList&, bool, const QString&) override
+            {
+                return false;
+            }
+            bool openWithDesktop(const QString&) override { return false; }
+            bool canElevate() const override { return false; }
+        };
+        platform::setShell(new NoElevationShell);
+        // Even root cannot put a file where a folder with something in it is.
+        const QString updater = exeDir() + QStringLiteral("Updater");
+        QVERIFY(QFile::rename(updater, updater + QStringLiteral(".kept")));
+        QVERIFY(writeBytes(updater + QStringLiteral("/in-the-way"), "x"));
+        auto restore = qScopeGuard([&] {
+            platform::setShell(nullptr);
+            QDir(updater).removeRecursively();
+            QFile::rename(updater + QStringLiteral(".kept"), updater);
+        });
+        servePackage(QStringLiteral("client.upd"),
+                     fixtures::package(QStringLiteral("client"), QStringLiteral("1.0.1"),
+                                       {{"client/Updater", "#!/bin/sh\n"}}));
+        m_service.upgradeAnswer =
+            QStringLiteral("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"client\","
+                           "\"clientPackage\":\"%1\"}}")
+                .arg(packageUrl(QStringLiteral("client.upd")))
+                .toUtf8();
+        // The dialog runs modally inside the check: what it shows is read
+        // from inside its loop, which ends once it has been said (or 30 s).
+        QString said;
+        QTimer poll;
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
+            QElapsedTimer waited;
+            waited.start();
+            connect(&poll, &QTimer::timeout, dialog, [&, dialog, waited] {
+                const QString text =
+                    dialog->findChild<QLabel*>(QStringLiteral("lb_install"))->text();
+                if (text.startsWith(QStringLiteral("The update cannot be installed"))
+                    || waited.elapsed() > 30000) {
+                    said = text;
+                    poll.stop();
+                    dialog->reject();
+                }
+            });
+            poll.start(20);
+        });
+        g_application->runUpdateCheck(false);
+        QVERIFY(waitUntil([&] { return !said.isEmpty(); }, 40000));
+        QVERIFY2(said.startsWith(QStringLiteral("The update cannot be installed")),
+                 qPrintable(said));
+        QVERIFY(said.contains(QDir::toNativeSeparators(exeDir())));
+        QVERIFY(!g_updatePending);
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/ready"))));
+    }
+
     void bothKindsWithHtmlFirst()
     {
         const QByteArray updater = "#!/bin/sh\n# updater 1.0.1\n";

@@ -2,6 +2,7 @@
 // the layout, the SHA-1 and signature checks, the payload reading with its
 // limits, and names that try to leave the unpacking folder.
 
+#include "tests/support/peak_memory.h"
 #include "tests/support/test_files.h"
 #include "tests/update/update_fixtures.h"
 #include "update/package/package_signature.h"
@@ -28,26 +29,6 @@ struct Payload
     QByteArray bytes;
     QDataStream out{&bytes, QIODevice::WriteOnly};
 };
-
-// The most memory the process has held since the last reset, in KiB
-// (VmHWM); -1 when the system does not say.
-qint64 peakMemoryKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Starts measuring the peak anew; false when the system cannot.
-bool resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
 
 }  // namespace
 

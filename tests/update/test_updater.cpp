@@ -5,6 +5,7 @@
 #include "tests/support/client_process.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/test_files.h"
+#include "update/package/client_install.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +21,12 @@ class TestUpdater : public QObject
     QString m_folder;
 
     QString file(const QString& relative) const { return m_folder + QLatin1Char('/') + relative; }
+
+    // A journal as the install writes it.
+    static QByteArray journal(const QByteArray& lines)
+    {
+        return QByteArray(kInstallJournalHeader) + '\n' + lines;
+    }
 
     // Runs the Updater; returns its exit code.
     int runUpdater(const QString& mode = QStringLiteral("-update"), int stopAfter = 0)
@@ -117,8 +124,8 @@ private slots:
         QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/backup/a.txt")), "old a"));
         QVERIFY(writeBytes(file(QStringLiteral("a.txt")), "new a"));
         QVERIFY(writeBytes(file(QStringLiteral("lib/c.so")), "new c"));
-        QVERIFY(
-            writeBytes(file(QStringLiteral("tupdates/client/journal")), "B a.txt\nN lib/c.so\n"));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/journal")),
+                           journal("B a.txt\nN lib/c.so\n")));
         QCOMPARE(runUpdater(), 0);
         QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("lib/c.so"))));
@@ -166,6 +173,111 @@ private slots:
             QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("new a"));
             QCOMPARE(confVersion(), QStringLiteral("1.0.1"));
         }
+    }
+
+    // A journal the install did not write is never acted on: not one
+    // without the install's first line, and not one that names a file
+    // outside the program folder, however it gets there. It is set aside.
+    void hostileJournalsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("linkJournal");
+        QTest::newRow("no first line") << QByteArray("N a.txt\n") << false;
+        QTest::newRow("absolute") << journal("N OUTSIDE\n") << false;
+        QTest::newRow("parent folder") << journal("N ../victim.txt\n") << false;
+        QTest::newRow("empty name") << journal("N \nN a.txt\n") << false;
+        QTest::newRow("dot part") << journal("N ./a.txt\n") << false;
+        QTest::newRow("through a link") << journal("N away/victim.txt\n") << false;
+        QTest::newRow("into the update cache") << journal("N tupdates/client/version\n") << false;
+        QTest::newRow("unknown step") << journal("D a.txt\n") << false;
+        QTest::newRow("journal is a link") << journal("N a.txt\n") << true;
+    }
+    void hostileJournalsAreRefused()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, linkJournal);
+        // A file beside the program folder, and a link inside it to there.
+        const QString victim = m_folder + QStringLiteral("-outside/victim.txt");
+        QVERIFY(writeBytes(victim, "keep me"));
+        QVERIFY(QFile::link(QFileInfo(victim).path(), file(QStringLiteral("away"))));
+        lines.replace("OUTSIDE", victim.toUtf8());
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/version")), "9"));
+        const QString journalFile = file(QStringLiteral("tupdates/client/journal"));
+        if (linkJournal) {
+            QVERIFY(writeBytes(file(QStringLiteral("elsewhere.journal")), lines));
+            QVERIFY(QFile::link(file(QStringLiteral("elsewhere.journal")), journalFile));
+        } else {
+            QVERIFY(writeBytes(journalFile, lines));
+        }
+        QCOMPARE(runUpdater(QStringLiteral("-recover")), 0);
+        QCOMPARE(readBytes(victim), QByteArray("keep me"));
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
+        QCOMPARE(readBytes(file(QStringLiteral("tupdates/client/version"))), QByteArray("9"));
+        QVERIFY(QFileInfo::exists(file(QStringLiteral("Updater"))));
+        QVERIFY(!QFileInfo::exists(journalFile) && !QFileInfo(journalFile).isSymLink());
+        QVERIFY(QFileInfo(file(QStringLiteral("tupdates/client/journal.refused"))).exists()
+                || QFileInfo(file(QStringLiteral("tupdates/client/journal.refused"))).isSymLink());
+        QCOMPARE(confVersion(), QStringLiteral("1.0.0"));
+    }
+
+    // A rollback that cannot put an old file back (the disk is full) keeps
+    // the backup and the journal, so the next start tries again and then
+    // puts everything back.
+    void rollbackThatCannotRestoreKeepsTheBackup()
+    {
+        const QByteArray big(20000, 'o');
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/backup/a.txt")), big));
+        QVERIFY(writeBytes(file(QStringLiteral("a.txt")), "new a"));
+        QVERIFY(writeBytes(file(QStringLiteral("lib/c.so")), "new c"));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/journal")),
+                           journal("B a.txt\nN lib/c.so\n")));
+        {
+            FileSizeLimit full(1000);  // the Updater inherits it: its copy of a.txt fails
+            QCOMPARE(runUpdater(QStringLiteral("-recover")), 1);
+        }
+        QVERIFY(QFileInfo::exists(file(QStringLiteral("tupdates/client/journal"))));
+        QCOMPARE(readBytes(file(QStringLiteral("tupdates/client/backup/a.txt"))), big);
+        QCOMPARE(runUpdater(QStringLiteral("-recover")), 0);
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), big);
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("lib/c.so"))));
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/journal"))));
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/backup"))));
+    }
+
+    // While an install holds the lock, recovery waits for it: it never
+    // works on a folder another install is changing.
+    void recoveryWaitsForTheInstallLock()
+    {
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/backup/a.txt")), "old a"));
+        QVERIFY(writeBytes(file(QStringLiteral("a.txt")), "new a"));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/journal")), journal("B a.txt\n")));
+        InstallLock held(m_folder);
+        QVERIFY(held.acquire(0));
+        QProcess updater;
+        updater.start(file(QStringLiteral("Updater")), {QStringLiteral("-recover")});
+        QVERIFY(updater.waitForStarted());
+        QVERIFY(!updater.waitForFinished(1500));
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("new a"));
+        held.release();
+        QVERIFY(updater.waitForFinished(30000));
+        QCOMPARE(updater.exitCode(), 0);
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
+    }
+
+    // An Updater run from the ready folder (elevated, when the program
+    // folder would not take a new Updater) installs into the program folder.
+    void updaterFromTheReadyFolderInstallsIntoTheProgramFolder()
+    {
+        prepareUpdate();
+        const QString inReady = file(QStringLiteral("tupdates/client/ready/Updater"));
+        QVERIFY(QFile::copy(file(QStringLiteral("Updater")), inReady));
+        QProcess updater;
+        updater.start(inReady, {QStringLiteral("-update")});
+        QVERIFY(updater.waitForFinished(30000));
+        QCOMPARE(updater.exitCode(), 0);
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("new a"));
+        QCOMPARE(confVersion(), QStringLiteral("1.0.1"));
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/ready"))));
     }
 
     void refusesToRunWithoutItsArgument()

@@ -25,16 +25,21 @@ int main(int argc, char** argv)
     const QCommandLineOption packages(QStringLiteral("packages"),
                                       QStringLiteral("folder of package files"),
                                       QStringLiteral("dir"));
-    const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("none, drop, ignore-range, 416, 500, trickle"),
-                                   QStringLiteral("name"));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral("none, drop, ignore-range, 416, 500, trickle, huge-length, "
+                       "endless, endless-500, endless-302, stall"),
+        QStringLiteral("name"));
     const QCommandLineOption faultBytes(QStringLiteral("fault-bytes"),
                                         QStringLiteral("bytes for drop and trickle"),
                                         QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption faultPackage(QStringLiteral("fault-package"),
                                           QStringLiteral("only this package file gets the fault"),
                                           QStringLiteral("name"));
-    parser.addOptions({port, answer, packages, fault, faultBytes, faultPackage});
+    const QCommandLineOption faultInterval(QStringLiteral("fault-interval"),
+                                           QStringLiteral("milliseconds between trickle sends"),
+                                           QStringLiteral("ms"), QStringLiteral("10"));
+    parser.addOptions({port, answer, packages, fault, faultBytes, faultPackage, faultInterval});
     parser.process(app);
 
     UpdateService service;
@@ -47,6 +52,10 @@ int main(int argc, char** argv)
     service.fault = faultFromName(parser.value(fault));
     service.faultBytes = parser.value(faultBytes).toLongLong();
     service.faultPackage = parser.value(faultPackage);
+    service.faultIntervalMs = qMax(1, parser.value(faultInterval).toInt());
+    const QString faultName = parser.value(fault);
+    if (faultName.startsWith(QLatin1String("endless-")))
+        service.faultStatus = faultName.mid(8).toInt();
     if (!service.listen(quint16(parser.value(port).toUInt()))) {
         std::fprintf(stderr, "update_service: cannot listen\n");
         return 1;

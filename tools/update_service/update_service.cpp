@@ -14,6 +14,7 @@ QByteArray statusLine(int code)
     switch (code) {
     case 200: return "HTTP/1.1 200 OK\r\n";
     case 206: return "HTTP/1.1 206 Partial Content\r\n";
+    case 302: return "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n";
     case 404: return "HTTP/1.1 404 Not Found\r\n";
     case 416: return "HTTP/1.1 416 Range Not Satisfiable\r\n";
     default: return "HTTP/1.1 500 Internal Server Error\r\n";
@@ -44,7 +45,7 @@ UpdateService::Fault faultFromName(const QString& name)
         return UpdateService::Fault::Trickle;
     if (name == QLatin1String("huge-length"))
         return UpdateService::Fault::HugeLength;
-    if (name == QLatin1String("endless"))
+    if (name.startsWith(QLatin1String("endless")))
         return UpdateService::Fault::Endless;
     if (name == QLatin1String("stall"))
         return UpdateService::Fault::Stall;
@@ -129,7 +130,7 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
     if (fault == Fault::Endless) {
         // A server that never stops: bounded all the same, so the double
         // itself always ends.
-        socket->write(statusLine(200) + extra + "Connection: close\r\n\r\n");
+        socket->write(statusLine(faultStatus) + extra + "Connection: close\r\n\r\n");
         auto* timer = new QTimer(socket);
         auto* sent = new qint64(0);
         connect(timer, &QTimer::destroyed, [sent] { delete sent; });
@@ -173,7 +174,7 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
                 socket->disconnectFromHost();
             }
         });
-        timer->start(10);
+        timer->start(faultIntervalMs);
         return;
     }
     socket->write(body);

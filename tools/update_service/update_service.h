@@ -19,9 +19,9 @@ public:
         IgnoreRange,  // answer 200 with the whole file whatever Range says
         Always416,    // answer 416 to every package request
         ServerError,  // answer 500
-        Trickle,      // send the body slowly, `faultBytes` bytes every 10 ms
+        Trickle,      // send the body slowly, `faultBytes` bytes every `faultIntervalMs`
         HugeLength,   // announce `faultBytes` as the length, then send the file
-        Endless,      // no length, and bytes without end (64 MiB at most)
+        Endless,      // status `faultStatus`, no length, bytes without end (64 MiB at most)
         Stall,        // send `faultBytes` bytes, then nothing (closed after 60 s)
     };
 
@@ -36,6 +36,8 @@ public:
     QString packageFolder;
     Fault fault = Fault::None;
     qint64 faultBytes = 0;
+    int faultIntervalMs = 10;  // Trickle
+    int faultStatus = 200;     // Endless: 200, or an answer with no package (302, 500)
     // The package file the fault hits; empty: every package.
     QString faultPackage;
     // Every request line and its Range header, in order ("GET /x?y | bytes=0-").
@@ -50,5 +52,5 @@ private:
 };
 
 // A fault by name: none, drop, ignore-range, 416, 500, trickle, huge-length,
-// endless, stall.
+// endless, stall, endless-500, endless-302.
 UpdateService::Fault faultFromName(const QString& name);

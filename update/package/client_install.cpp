@@ -1,6 +1,7 @@
 #include "update/package/client_install.h"
 
 #include "app/base/client_conf.h"
+#include "app/base/program_paths.h"
 #include "app/base/text_file.h"
 #include "update/package/package_folder.h"
 
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr char kCommit[] = "COMMIT";
+// A journal of the install is a few lines per file; anything larger is not one.
+constexpr qint64 kMaxJournalBytes = 4 << 20;
 // Beside its target while it is written; renamed over the target at once.
 constexpr char kStagedSuffix[] = ".tesk-new";
 
@@ -24,25 +27,51 @@ constexpr char kStagedSuffix[] = ".tesk-new";
 class Journal
 {
 public:
-    explicit Journal(const QString& path)
+    enum class State { Missing, Ours, NotOurs };
+
+    Journal(const QString& path, const QString& programFolder)
         : m_path(path)
+        , m_programFolder(programFolder)
     {
     }
-    bool load()
+    // Reads the journal and checks that the install wrote it: a plain file
+    // of its form whose every line names a file inside the program folder.
+    State load()
     {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                m_lines << QString::fromUtf8(line.trimmed());
-        return true;
+        const QFileInfo info(m_path);
+        if (!info.exists() && !info.isSymLink())
+            return State::Missing;
+        QByteArray bytes;
+        if (info.isSymLink() || !info.isFile() || info.size() > kMaxJournalBytes
+            || !readRegularFile(m_path, &bytes, kMaxJournalBytes))
+            return State::NotOurs;
+        QList<QByteArray> lines = bytes.split('\n');
+        if (lines.isEmpty() || lines.takeFirst() != kInstallJournalHeader)
+            return State::NotOurs;
+        for (const QByteArray& raw : lines) {
+            if (raw.isEmpty())
+                continue;  // the end of the last line
+            const QString line = QString::fromUtf8(raw);
+            if (line == QLatin1String(kCommit)) {
+                m_lines << line;
+                continue;
+            }
+            const QString kind = line.left(2);
+            const QString relative = line.mid(2);
+            if ((kind != QLatin1String("B ") && kind != QLatin1String("N "))
+                || !isInstallRelativePath(relative)
+                || !isInsideFolder(m_programFolder, m_programFolder + QLatin1Char('/') + relative))
+                return State::NotOurs;
+            m_lines << line;
+        }
+        return State::Ours;
     }
     bool append(const QString& line)
     {
         m_lines << line;
         QSaveFile file(m_path);
-        const QByteArray bytes = (m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        const QByteArray bytes = QByteArray(kInstallJournalHeader) + '\n'
+                                 + (m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
                && file.commit();
     }
@@ -51,6 +80,7 @@ public:
 
 private:
     QString m_path;
+    QString m_programFolder;
     QStringList m_lines;
 };
 
@@ -118,9 +148,12 @@ void finish(const ClientInstall& install)
     QFile::remove(install.journalPath());  // last: until here a restart finishes again
 }
 
-// Puts back every file the journal names, newest first.
-void rollBack(const ClientInstall& install, const Journal& journal)
+// Puts back every file the journal names, newest first. When a file cannot
+// be put back (a full disk), the backup and the journal stay, so the next
+// start tries again; false then.
+bool rollBack(const ClientInstall& install, const Journal& journal)
 {
+    bool whole = true;
     const QStringList& lines = journal.lines();
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QString kind = it->left(2);
@@ -130,28 +163,40 @@ void rollBack(const ClientInstall& install, const Journal& journal)
         const QString target = install.programFolder + QLatin1Char('/') + relative;
         const QString saved = install.backupFolder() + QLatin1Char('/') + relative;
         QFile::remove(target + QLatin1String(kStagedSuffix));
-        if (QFileInfo::exists(saved))
-            placeFile(saved, target, QFile::permissions(saved));
-        else if (kind == QLatin1String("N "))
-            QFile::remove(target);  // it was new
+        if (QFileInfo::exists(saved)) {
+            if (!placeFile(saved, target, QFile::permissions(saved)))
+                whole = false;
+        } else if (kind == QLatin1String("N ") && QFileInfo::exists(target)
+                   && !QFile::remove(target)) {
+            whole = false;  // it was new, and is still there
+        }
     }
+    if (!whole)
+        return false;
     deleteFolderSilently(install.backupFolder());
     QFile::remove(install.journalPath());  // last: until here a restart rolls back again
+    return true;
 }
 
 }  // namespace
 
 InstallRecovery ClientInstall::recover() const
 {
-    Journal journal(journalPath());
-    if (!journal.load())
-        return InstallRecovery::Nothing;
+    Journal journal(journalPath(), programFolder);
+    switch (journal.load()) {
+    case Journal::State::Missing: return InstallRecovery::Nothing;
+    case Journal::State::NotOurs:
+        // Not acted on, and out of the way so that starts go on.
+        QFile::remove(refusedJournalPath());
+        QFile::rename(journalPath(), refusedJournalPath());
+        return InstallRecovery::RefusedJournal;
+    case Journal::State::Ours: break;
+    }
     if (journal.committed()) {
         finish(*this);
         return InstallRecovery::Completed;
     }
-    rollBack(*this, journal);
-    return InstallRecovery::RolledBack;
+    return rollBack(*this, journal) ? InstallRecovery::RolledBack : InstallRecovery::RollbackFailed;
 }
 
 bool ClientInstall::install() const
@@ -162,8 +207,14 @@ bool ClientInstall::install() const
     while (it.hasNext())
         files << ready.relativeFilePath(it.next());
     files.sort();
+    // Nothing of the package may land outside the folder or in the cache
+    // the install works from.
+    for (const QString& relative : files)
+        if (!isInstallRelativePath(relative)
+            || !isInsideFolder(programFolder, programFolder + QLatin1Char('/') + relative))
+            return false;
 
-    Journal journal(journalPath());
+    Journal journal(journalPath(), programFolder);
     const auto fail = [&] {
         rollBack(*this, journal);
         return false;
@@ -197,6 +248,66 @@ bool ClientInstall::install() const
     finish(*this);
     step(*this, &steps);
     return true;
+}
+
+bool isInstallRelativePath(const QString& relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
+        return false;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (const QString& part : parts)
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return parts.first() != QLatin1String("tupdates");
+}
+
+InstallLock::InstallLock(const QString& programFolder)
+{
+    const QString folder = programFolder + QStringLiteral("/tupdates");
+    QDir().mkpath(folder);
+    m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/install.lock"));
+    // Held for as long as an install takes: only a holder that has died
+    // leaves a stale lock, never its age.
+    m_lock->setStaleLockTime(0);
+}
+
+bool InstallLock::acquire(int timeoutMs)
+{
+    if (m_lock->isLocked())
+        return true;
+    if (m_lock->tryLock(timeoutMs))
+        return true;
+    // A folder where no lock can be made (read-only) has no install to
+    // guard either.
+    return m_lock->error() == QLockFile::PermissionError;
+}
+
+bool InstallLock::heldElsewhere()
+{
+    if (m_lock->isLocked())
+        return false;
+    if (m_lock->tryLock(0)) {
+        m_lock->unlock();
+        return false;
+    }
+    return m_lock->error() == QLockFile::LockFailedError;
+}
+
+void InstallLock::release()
+{
+    if (m_lock->isLocked())
+        m_lock->unlock();
+}
+
+bool isInstallCacheName(const QString& fileName)
+{
+    for (const char* name : {"journal", "version", "ready", "backup", "temp"}) {
+        const QLatin1String own(name);
+        // QSaveFile writes "<name>.XXXXXX" beside the file it replaces.
+        if (fileName == own || fileName.startsWith(own + QLatin1Char('.')))
+            return true;
+    }
+    return false;
 }
 
 bool recordReadyClientVersion(const QString& programFolder, const QString& version)
