@@ -13,6 +13,7 @@
 #include "commands/tesk.h"
 #include "device/devices_handler.h"
 #include "platform/platform.h"
+#include "platform/runtime_folder.h"
 #include "platform/window_activation.h"
 #include "update/package/client_install.h"
 #include "update/update_check.h"
@@ -29,7 +30,8 @@ constexpr char kLogSource[] = "cefapplication";
 
 cefApplication::cefApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-    , instanceName(instanceChannelPath())
+    , m_runtimeFolder(privateRuntimeFolder())
+    , instanceName(instanceChannelPath(m_runtimeFolder.path))
 {
     for (int i = 0; i < argc; ++i)
         if (qstrcmp(argv[i], "-autostart") == 0)
@@ -185,6 +187,10 @@ void cefApplication::claimInstanceChannel()
 {
     // Two copies starting at the same moment must not both win: the claim is
     // made under a lock file, and whether a copy answers is asked again there.
+    if (!m_runtimeFolder.note.isEmpty())
+        LOG_WARNING_AS(kLogSource, m_runtimeFolder.note);
+    if (instanceName.isEmpty())
+        return failToStart(m_runtimeFolder.note);
     QLockFile lock(instanceName + QStringLiteral(".lock"));
     if (!lock.tryLock(5000))
         return failToStart(QStringLiteral("cannot lock %1.lock").arg(instanceName));

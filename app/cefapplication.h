@@ -5,6 +5,7 @@
 // the main window in the copy that runs.
 
 #include "device/device_table.h"
+#include "platform/runtime_folder.h"
 #include "update/update_source.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ private:
     UpdateCheck* m_updateCheck = nullptr;
     tesk* m_mainWindow = nullptr;
     devices_handler* m_devicesHandler = nullptr;
+    const RuntimeFolder m_runtimeFolder;
     const QString instanceName;
     QLocalSocket probeSocket;
     QString replyBuffer;

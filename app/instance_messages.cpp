@@ -1,7 +1,5 @@
 #include "app/instance_messages.h"
 
-#include <QStandardPaths>
-
 #include <QRegularExpression>
 
 InstanceCommandScan scanInstanceCommands(const QByteArray& buffer)
@@ -40,9 +38,9 @@ bool parseInstanceReply(const QString& reply, quint64* pid)
     return true;
 }
 
-QString instanceChannelPath()
+QString instanceChannelPath(const QString& runtimeFolder)
 {
-    // Qt makes the folder (mode 0700) when it is missing.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-           + QStringLiteral("/tesk-3c5e0b7d");
+    if (runtimeFolder.isEmpty())
+        return QString();
+    return runtimeFolder + QStringLiteral("/tesk-3c5e0b7d");
 }

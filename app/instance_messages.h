@@ -19,10 +19,9 @@ struct InstanceCommandScan
 InstanceCommandScan scanInstanceCommands(const QByteArray& buffer);
 
 // The single-instance channel of this user: a local socket in the user's
-// runtime folder ($XDG_RUNTIME_DIR, which only the user may enter; without
-// it a user-only folder below the temporary folder), so one user's start
-// never reaches another user's client.
-QString instanceChannelPath();
+// private runtime folder (platform/runtime_folder.h), so one user's start
+// never reaches another user's client. Empty when there is no such folder.
+QString instanceChannelPath(const QString& runtimeFolder);
 
 // The running copy's answer to one command.
 QByteArray instanceReply(qint64 pid);

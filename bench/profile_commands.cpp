@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ProgramScope program;
-    QDir().mkpath(program.file(QStringLiteral("xml")));
+    QDir().mkpath(program.file(QStringLiteral("view/xml")));
     BrowserScope browser;
     tesk window;
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
                 "query1st", "query", "modify1st", "modify", "q1st/x", "q/x", "m1st/x", "m/x");
     for (int size : {10 * 1024, 100 * 1024, 1024 * 1024}) {
         const QByteArray xml = makeProfile(size);
-        const QString name = QStringLiteral("xml/p%1.xml").arg(size);
+        const QString name = QStringLiteral("view/xml/p%1.xml").arg(size);
         QFile f(program.file(name));
         f.open(QIODevice::WriteOnly);
         f.write(xml);

@@ -23,7 +23,8 @@ NAME = "tesk-3c5e0b7d"
 def time_start(cmd, cwd, tmp):
     runtime = os.path.join(tmp, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(os.environ, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime, QTWEBENGINE_DISABLE_SANDBOX="1",
+    env = dict(os.environ, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=os.path.join(tmp, "cache"),
+               QTWEBENGINE_DISABLE_SANDBOX="1",
                TESK_UPDATE_SERVICE="http://127.0.0.1:9")
     path = os.path.join(runtime, NAME)
     if os.path.exists(path):

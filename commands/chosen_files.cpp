@@ -1,6 +1,9 @@
 #include "commands/chosen_files.h"
 
 #include "app/base/program_paths.h"
+#include "app/base/text_file.h"
+#include "commands/document_folders.h"
+#include "platform/confined_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,5 +40,29 @@ QString pageFilePath(const QString& path, FileUse use)
     const bool chosenByUser =
         chosen(FileUse::Writing).contains(key)
         || (use == FileUse::Reading && chosen(FileUse::Reading).contains(key));
-    return chosenByUser || isInsideProgramFolder(absolute) ? absolute : QString();
+    DocumentLocation where;
+    return chosenByUser || locateDocument(absolute, DocumentKind::Any, &where) ? absolute
+                                                                               : QString();
+}
+
+bool readPageFile(const QString& path, QByteArray* bytes)
+{
+    const QString allowed = pageFilePath(path, FileUse::Reading);
+    if (allowed.isEmpty())
+        return false;
+    DocumentLocation where;
+    if (locateDocument(allowed, DocumentKind::Any, &where))
+        return confined::readFileBelow(where.folder, where.relative, bytes, kMaxReadFileSize);
+    return readRegularFile(allowed, bytes);  // the user's own choice, wherever it leads
+}
+
+bool writePageFile(const QString& path, const QByteArray& bytes)
+{
+    const QString allowed = pageFilePath(path, FileUse::Writing);
+    if (allowed.isEmpty())
+        return false;
+    DocumentLocation where;
+    if (locateDocument(allowed, DocumentKind::Any, &where))
+        return confined::writeFileBelow(where.folder, where.relative, bytes);
+    return confined::writeFileAt(allowed, bytes);
 }

@@ -3,6 +3,8 @@
 #include "app/base/logging.h"
 #include "app/base/program_paths.h"
 #include "app/base/text_file.h"
+#include "commands/document_folders.h"
+#include "platform/confined_files.h"
 
 #include <QTextStream>
 
@@ -114,11 +116,13 @@ PendingDocuments::Kept* PendingDocuments::keep(const QString& path)
     const auto it = m_kept.constFind(path);
     if (it != m_kept.constEnd())
         return it->get();
-    // The page names documents: only regular files of a sane size inside
-    // the program folder are read, so a name that leads out of it (or to a
-    // device) reads as a missing file.
+    // The page names documents: only regular files of a sane size in the
+    // document folders are read, through the folder that was checked, so a
+    // name that leads elsewhere (or to a device) reads as a missing file.
     QByteArray bytes;
-    if (!isInsideProgramFolder(path) || !readRegularFile(path, &bytes))
+    DocumentLocation where;
+    if (!locateDocument(path, DocumentKind::Xml, &where)
+        || !confined::readFileBelow(where.folder, where.relative, &bytes, kMaxReadFileSize))
         return nullptr;
     auto kept = std::make_shared<Kept>();
     kept->text = decodedFileText(bytes);
@@ -173,12 +177,16 @@ bool PendingDocuments::lookUp(const QString& path, QString* text)
     return true;
 }
 
-void PendingDocuments::store(const QString& path, const QString& text)
+bool PendingDocuments::store(const QString& path, const QString& text)
 {
+    DocumentLocation where;
+    if (!locateDocument(path, DocumentKind::Xml, &where))
+        return false;
     auto kept = std::make_shared<Kept>();
     kept->text = text.toUtf8();
     m_kept.insert(path, kept);
     markChanged(path);
+    return true;
 }
 
 void PendingDocuments::markChanged(const QString& path)
@@ -192,16 +200,21 @@ bool PendingDocuments::flush()
     while (!m_changedPaths.isEmpty()) {
         const QString path = m_changedPaths.first();
         // Checked again: a link inside the folder may have been turned
-        // to point out of it since the document was read.
-        if (!isInsideProgramFolder(path)) {
-            LOG_WARNING(QStringLiteral("profile document left the program folder, not written: ")
+        // to point out of it since the document was read. What is written
+        // is the checked file: its folder is opened without following a
+        // link, so a link swapped in after the check leads nowhere.
+        DocumentLocation where;
+        if (!locateDocument(path, DocumentKind::Xml, &where)) {
+            LOG_WARNING(QStringLiteral("profile document left the document folders, not written: ")
                         + path);
             m_kept.remove(path);
             m_changedPaths.removeFirst();
             continue;
         }
         const auto it = m_kept.constFind(path);
-        if (it != m_kept.constEnd() && !writeTextFile(path, QString::fromUtf8(textOf(**it))))
+        if (it != m_kept.constEnd()
+            && !confined::writeFileBelow(where.folder, where.relative,
+                                         textFileBytes(QString::fromUtf8(textOf(**it)))))
             return false;
         m_changedPaths.removeFirst();
     }

@@ -39,7 +39,8 @@ public:
 
     // The kept tree of the document at `path`, read from disk (as UTF-8) and
     // parsed on first use. Missing when the file cannot be read, or is not
-    // a regular file of at most 16 MiB inside the program folder; Malformed
+    // a regular ".xml" file of at most 16 MiB in the document folders
+    // (document_folders.h); Malformed
     // when its text is not XML (it stays kept as text).
     pugi::xml_document* tree(const QString& path, Tree* state);
     // After an edit of tree(path): the document is changed, to be written by
@@ -49,8 +50,9 @@ public:
     // The kept text of the document at `path` (read on first use, as
     // tree()). False when the file cannot be read.
     bool lookUp(const QString& path, QString* text);
-    // Keeps `text` as the document at `path`, to be written by the next flush.
-    void store(const QString& path, const QString& text);
+    // Keeps `text` as the document at `path`, to be written by the next
+    // flush; false (nothing kept) for a path outside the document folders.
+    bool store(const QString& path, const QString& text);
     // Writes every changed document, in order of first change. A document
     // that cannot be written stops the flush; it and the later ones stay
     // changed. True when every changed document was written.

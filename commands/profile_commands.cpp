@@ -360,10 +360,9 @@ void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const 
         return;
     if (!des)
         return cb->Failure(0, fail);
-    // An imported file outside the program folder must be one the user chose.
-    const QString source = pageFilePath(text(p, "srcFilePath"), FileUse::Reading);
+    // An imported file outside the document folders must be one the user chose.
     QByteArray bytes, xml;
-    if (source.isEmpty() || !readRegularFile(source, &bytes) || !decodeProfileFile(bytes, &xml))
+    if (!readPageFile(text(p, "srcFilePath"), &bytes) || !decodeProfileFile(bytes, &xml))
         return cb->Failure(0, fail);
     pugi::xml_document imported;
     if (!imported.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default,
@@ -391,8 +390,8 @@ void resetProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPt
     QString srcText, desText;
     if (!docs.lookUp(srcPath, &srcText) || !docs.lookUp(desPath, &desText))
         return;
-    docs.store(desPath, srcText);
-    cb->Success(QStringLiteral("resetProfile success"));
+    if (docs.store(desPath, srcText))
+        cb->Success(QStringLiteral("resetProfile success"));
 }
 
 void queryHexByte(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
@@ -432,11 +431,8 @@ void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& 
         exported.append_copy(node);
     const QByteArray bytes = encodeProfileFile(documentText(exported));
     // Written whole or not at all: an earlier export stays intact on failure.
-    // A file outside the program folder must be one the user chose.
-    const QString target = pageFilePath(text(p, "desFilePath"), FileUse::Writing);
-    QSaveFile file(target);
-    if (target.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit())
+    // A file outside the document folders must be one the user chose.
+    if (!writePageFile(text(p, "desFilePath"), bytes))
         return cb->Failure(0, QStringLiteral("saveXmlAs desFilePath is failed!"));
     cb->Success(QStringLiteral("saveXmlAs success"));
 }

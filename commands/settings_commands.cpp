@@ -92,6 +92,10 @@ void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callbac
             window.testShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
 
     ClientConfiguration& conf = clientConfiguration();
+    // The installed version is the update's to record, never the page's:
+    // lowered, it would let an old signed package be installed again.
+    if (key == QLatin1String("version"))
+        return callback->Failure(0, QStringLiteral("can't find conf name"));
     if (!conf.setValue(key, value))
         callback->Failure(
             0, QStringLiteral("can't find conf name"));  // a later answer is not delivered

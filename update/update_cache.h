@@ -32,7 +32,5 @@ void launchUpdater();
 // from the configuration; the page's as the last installed page package
 // recorded it, or else the client's (the page came with it).
 QString installedVersion(const QString& kind);
-// Where an installed page package records its version.
-constexpr char kPageVersionFile[] = "view/page.version";
 // Copies the ready HTML package over "view/" and records its version.
 bool installHtmlPackage(const QString& version);

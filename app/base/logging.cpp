@@ -5,6 +5,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 
 namespace logging {
@@ -34,7 +38,47 @@ QByteArray baseName(const char* file)
     return slash >= 0 ? name.mid(slash + 1) : name;
 }
 
+// Opens the log for appending. A link at its place is not followed (one
+// planted there would have the program append to whatever it points at),
+// and only a regular file is written.
+QFile* openLog(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    auto* file = new QFile;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                       QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace
+
+QString logSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if ((u < 0x20 && u != '\t') || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x{%1}").arg(u, 0, 16);
+        else
+            out += c;
+    }
+    return out;
+}
 
 void setFile(const QString& path)
 {
@@ -92,18 +136,16 @@ void write(Level level, const char* file, int line, const QString& text)
     out += '(';
     out += QByteArray::number(line);
     out += ")] ";
-    out += text.toUtf8();
+    // One message, one line: text from the page or a server cannot start a
+    // line of its own that looks like the program's.
+    out += logSafe(text).toUtf8();
     out += '\n';
 
     QMutexLocker lock(&g_mutex);
-    if (!g_file) {
-        g_file = new QFile(g_path);
-        if (!g_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return;  // tried again with the next line
-    }
-    if (!g_file->isOpen()
-        && !g_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return;
+    if (!g_file)
+        g_file = openLog(g_path);
+    if (!g_file)
+        return;  // tried again with the next line
     g_file->write(out);
 }
 

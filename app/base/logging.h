@@ -18,7 +18,13 @@ Level minimumLevel();
 Level levelFromName(const QString& name, Level fallback);
 
 bool enabled(Level level);
+// Writes one line. A log file that is a link or not a regular file is not
+// written to.
 void write(Level level, const char* file, int line, const QString& text);
+// `text` as one line of the log: line breaks and other control characters
+// are written as escapes ("\n", "\x{1b}"), so text from a page or a server
+// cannot make a line that looks like the program's own.
+QString logSafe(const QString& text);
 
 }  // namespace logging
 

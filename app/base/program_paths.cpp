@@ -47,7 +47,9 @@ QString pageFolder()
     // Asked for every page query: only a copy that writes elsewhere than
     // its executable's folder has two places to look.
     const QString base = baseDir();
-    if (base == exeDir() || QFileInfo::exists(base + QStringLiteral("view/index.html")))
+    if (base == exeDir()
+        || (QFileInfo::exists(base + QLatin1String(kPageVersionFile))
+            && QFileInfo::exists(base + QStringLiteral("view/index.html"))))
         return programFolder();
     return withoutTrailingSlash(exeDir());
 }

@@ -19,9 +19,13 @@ QString baseDir();
 // baseDir() without the trailing "/", as a file URL or a path prefix wants it.
 QString programFolder();
 // The folder the page is shown from, without the trailing "/": the base
-// folder when it holds a page ("view/index.html", a page update in an
-// installed copy), otherwise the executable's folder.
+// folder when it is the executable's, or when a page update was installed
+// there (kPageVersionFile, which only the update's install writes: a page
+// cannot make its own folder the one that is shown), otherwise the
+// executable's folder.
 QString pageFolder();
+// Where an installed page package records its version, below the base folder.
+constexpr char kPageVersionFile[] = "view/page.version";
 // `relative` below baseDir(); a leading "/" in `relative` is not doubled.
 QString programPath(const QString& relative);
 // True when `path`, with "." and ".." resolved and symbolic links followed,

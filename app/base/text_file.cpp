@@ -52,11 +52,17 @@ bool readRegularFile(const QString& path, QByteArray* bytes, qint64 limit)
     return whole;
 }
 
-bool writeTextFile(const QString& path, const QString& text)
+QByteArray textFileBytes(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
     bytes.replace("\r\n", "\n");
     bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+bool writeTextFile(const QString& path, const QString& text)
+{
+    const QByteArray bytes = textFileBytes(text);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

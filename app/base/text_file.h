@@ -8,6 +8,8 @@
 #include <QString>
 
 bool writeTextFile(const QString& path, const QString& text);
+// The bytes writeTextFile() writes for `text`.
+QByteArray textFileBytes(const QString& text);
 
 // The largest file the page's commands read: profile documents and ".pfd"
 // files are a few kilobytes.

@@ -66,6 +66,7 @@ ProgramFolders chooseProgramFolders(const QString& programFolder)
     ProgramFolders folders;
     folders.program = withSlash(programFolder);
     folders.installed = isInstalledProgramFolder(programFolder);
+    folders.engineCache = xdgFolder("XDG_CACHE_HOME", ".cache") + QStringLiteral("/tesk");
     if (!folders.installed) {
         folders.base = folders.program;
         folders.logFile = QStringLiteral("web.log");
@@ -73,11 +74,19 @@ ProgramFolders chooseProgramFolders(const QString& programFolder)
     }
     folders.base = withSlash(xdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/tesk"));
     folders.logFile = xdgFolder("XDG_STATE_HOME", ".local/state") + QStringLiteral("/tesk/web.log");
-    folders.engineCache = xdgFolder("XDG_CACHE_HOME", ".cache") + QStringLiteral("/tesk");
     return folders;
 }
 
 namespace {
+
+// `folder` really is `root` or inside it, links followed.
+bool leadsInside(const QString& root, const QString& folder)
+{
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return !realRoot.isEmpty() && !real.isEmpty()
+           && (real == realRoot || real.startsWith(realRoot + QLatin1Char('/')));
+}
 
 // Copies each regular file below `from` + `relative` that is missing below
 // `to`; returns false (reason in `error`) when one could not be made.
@@ -93,9 +102,21 @@ bool copyMissingFiles(const QString& from, const QString& to, const QString& rel
         if (it.fileInfo().isSymLink() || !it.fileInfo().isFile())
             continue;
         const QString target = to + source.mid(from.size());
-        if (QFileInfo::exists(target))
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             continue;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !copyWhole(source, target, error))
+        const QString folder = QFileInfo(target).absolutePath();
+        // A link planted in the user's folder must not lead the copy (or the
+        // folders made for it) out: the nearest folder that exists, and
+        // then the folder itself, must really be inside.
+        QString existing = folder;
+        while (!QFileInfo::exists(existing) && existing.size() > to.size())
+            existing = QFileInfo(existing).absolutePath();
+        if (!leadsInside(to, existing) || !QDir().mkpath(folder) || !leadsInside(to, folder)) {
+            *error = target + QStringLiteral(": its folder cannot be made inside ") + to;
+            whole = false;
+            continue;
+        }
+        if (!copyWhole(source, target, error))
             whole = false;
     }
     return whole;

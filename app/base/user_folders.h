@@ -18,9 +18,10 @@ struct ProgramFolders
     QString program;  // the executable's folder, followed by "/"
     QString base;     // the writable base folder, followed by "/"
     QString logFile;  // "web.log" beside the program, or in the state folder
-    // The browser engine's cache: empty for the temporary folder's "Cache",
-    // or the user's cache folder for an installed copy (a shared temporary
-    // folder may hold another user's "Cache").
+    // The browser engine's cache and profile: the user's own cache folder
+    // ($XDG_CACHE_HOME/tesk), for a portable copy too. A shared temporary
+    // folder is no place for it: another user could make "Cache" there
+    // first and own it.
     QString engineCache;
     bool installed = false;
 };

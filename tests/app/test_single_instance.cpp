@@ -12,6 +12,8 @@
 #include <QLocalSocket>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kShown = QStringLiteral("mainwindow show!");
@@ -216,6 +218,49 @@ private slots:
                      & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                         | QFile::WriteOther | QFile::ExeOther)),
                  0);
+    }
+
+    // Without a runtime folder of its own (none set, or one another user
+    // made first), the channel goes to a folder only this user owns, below
+    // the user's cache folder, and the log says so; a second start still
+    // finds the first.
+    void channelWithoutTheSessionsFolder_data()
+    {
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("XDG_RUNTIME_DIR not set") << false;
+        QTest::newRow("XDG_RUNTIME_DIR owned by another user") << true;
+    }
+    void channelWithoutTheSessionsFolder()
+    {
+        QFETCH(bool, foreign);
+        ProgramFolder folder;
+        QProcessEnvironment env = folder.environment();
+        if (foreign) {
+            const QString theirs = folder.tempPath() + QStringLiteral("/theirs");
+            QVERIFY(QDir().mkpath(theirs));
+            if (::chown(QFile::encodeName(theirs).constData(), 65534, 65534) != 0)
+                QSKIP("cannot give a folder to another user here (not root)");
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), theirs);
+        } else {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        }
+        const QString cache = env.value(QStringLiteral("XDG_CACHE_HOME"));
+        const QString channel = cache + QStringLiteral("/tesk/run/tesk-3c5e0b7d");
+        ClientProcess first(folder), second(folder);
+        first.process().setProcessEnvironment(env);
+        second.process().setProcessEnvironment(env);
+        first.start();
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(channel); }, 30000));
+        QCOMPARE(QFileInfo(cache + QStringLiteral("/tesk/run")).permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                        | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+        QVERIFY(waitUntil([&] { return logLineCount(folder, kShown) == 1; }));
+        QCOMPARE(logLineCount(folder, QStringLiteral("the program's sockets are in")), 1);
+        second.start();
+        QVERIFY(second.waitForExit(15000));
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(first.process().state(), QProcess::Running);
     }
 
     // A start that cannot make its channel ends at once and says why,

@@ -1,7 +1,9 @@
 // Where a copy writes: beside itself when its folder is its own, in the
-// user's XDG folders when it is installed; and the first start of an
-// installed copy, which seeds the user's data folder from the shipped files.
+// user's XDG folders when it is installed; the first start of an installed
+// copy, which seeds the user's data folder from the shipped files; and the
+// log, which is written nowhere else than it says.
 
+#include "app/base/logging.h"
 #include "app/base/user_folders.h"
 
 #include <QDir>
@@ -98,8 +100,8 @@ private slots:
         QCOMPARE(folders.program, m_program + QLatin1Char('/'));
         QCOMPARE(folders.base, at(base));
         QCOMPARE(folders.logFile, installed ? at(log) : log);
-        QCOMPARE(folders.engineCache,
-                 installed ? m_home + QStringLiteral("/.cache/tesk") : QString());
+        // The engine's profile is the user's own, portable or installed.
+        QCOMPARE(folders.engineCache, m_home + QStringLiteral("/.cache/tesk"));
     }
 
     // A folder this user cannot write is an installed copy, marker or not.
@@ -142,6 +144,65 @@ private slots:
         QVERIFY(seedPageCopy(m_program, data, &error));
         QCOMPARE(readFile(data + "/view/js/app.js"), QByteArray("//"));
         QCOMPARE(readFile(data + "/view/xml/profile0.xml"), QByteArray("<users/>"));
+    }
+
+    // A link planted in the user's data folder does not lead the seeding
+    // out of it: nothing is written where it points, and seeding says so.
+    void seedDoesNotFollowPlantedLinks()
+    {
+        writeFile(m_program + "/view/xml/profile0.xml", "<shipped/>");
+        writeFile(m_program + "/Resources/profiles/conf.xml", "<conf/>");
+        const QString data = at(QStringLiteral("data"));
+        const QString elsewhere = at(QStringLiteral("elsewhere"));
+        QDir().mkpath(data);
+        QDir().mkpath(elsewhere);
+        QVERIFY(QFile::link(elsewhere, data + "/view"));
+        QString error;
+        QVERIFY(!seedUserFolder(m_program, data, &error));
+        QVERIFY2(error.contains(QStringLiteral("profile0.xml")), qPrintable(error));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(readFile(data + "/Resources/profiles/conf.xml"), QByteArray("<conf/>"));
+    }
+
+    // The log is a file of its own: a link put in its place is not written
+    // through, and a message cannot start a line of its own.
+    void logIsWrittenOnlyWhereItSays()
+    {
+        const QString victim = at(QStringLiteral("victim"));
+        writeFile(victim, "untouched\n");
+        const QString linked = at(QStringLiteral("linked.log"));
+        QVERIFY(QFile::link(victim, linked));
+        logging::setFile(linked);
+        LOG_WARNING(QStringLiteral("through a link"));
+        QCOMPARE(readFile(victim), QByteArray("untouched\n"));
+
+        const QString log = at(QStringLiteral("web.log"));
+        logging::setFile(log);
+        LOG_WARNING(
+            QStringLiteral("page says\n[1213/000000.000:INFO:tesk.cpp(1)] forged\r\x1b[2J"));
+        logging::setFile(QStringLiteral("web.log"));
+        const QList<QByteArray> lines = readFile(log).split('\n');
+        QCOMPARE(lines.size(), 2);  // one line and its end
+        QVERIFY2(lines.first().endsWith(
+                     "page says\\n[1213/000000.000:INFO:tesk.cpp(1)] forged\\r\\x{1b}[2J"),
+                 lines.first().constData());
+    }
+
+    void logSafeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain") << QStringLiteral("a b\tc é 鼠") << QStringLiteral("a b\tc é 鼠");
+        QTest::newRow("line ends") << QStringLiteral("a\r\nb") << QStringLiteral("a\\r\\nb");
+        QTest::newRow("control") << QStringLiteral("\x07\x7f") << QStringLiteral("\\x{7}\\x{7f}");
+        QTest::newRow("unicode line breaks")
+            << QString::fromUtf8("a\u2028b\u0085") << QStringLiteral("a\\x{2028}b\\x{85}");
+    }
+    void logSafeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QCOMPARE(logging::logSafe(text), logged);
     }
 
     void seedReportsAFolderItCannotMake()

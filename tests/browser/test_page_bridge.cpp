@@ -452,7 +452,7 @@ private slots:
     void profileCommandFromThePage()
     {
         js(QStringLiteral("answers.length = 0; q(JSON.stringify({funcname: 'queryProfile', "
-                          "filePath: 'view/profile.xml', xpath: '//mode'}))"));
+                          "filePath: 'view/xml/profile.xml', xpath: '//mode'}))"));
         QVERIFY(jsTrue(QStringLiteral("answers.length === 1")));
         QCOMPARE(js(QStringLiteral("answers[0].text")).toString(),
                  QStringLiteral("<mode index=\"0\" dpi=\"800\">鼠标</mode>\n"));

@@ -45,7 +45,10 @@ class TestProfileCommands : public QObject
     RecordingMouseSettings* m_mouse = nullptr;
 
     QString folder() const { return m_program->path(); }
-    QString file(const QString& name) const { return folder() + QStringLiteral("/xml/") + name; }
+    QString file(const QString& name) const
+    {
+        return folder() + QStringLiteral("/view/xml/") + name;
+    }
 
     Answer run(const QByteArray& json)
     {
@@ -63,7 +66,8 @@ class TestProfileCommands : public QObject
         m_window->dispatchCommand(params.value("funcname").toString(), params, callback);
         return answer;
     }
-    QString query(const QString& xpath, const QString& path = QStringLiteral("xml/profile.xml"))
+    QString query(const QString& xpath,
+                  const QString& path = QStringLiteral("view/xml/profile.xml"))
     {
         QJsonObject o{{"funcname", "queryProfile"}, {"filePath", path}, {"xpath", xpath}};
         return run(QJsonDocument(o).toJson(QJsonDocument::Compact)).text;
@@ -89,9 +93,9 @@ private slots:
     // Every test starts from the fixture files and an empty cache.
     void init()
     {
-        QDir(folder() + QStringLiteral("/xml")).removeRecursively();
-        QVERIFY(
-            copyFolder(QStringLiteral(TESK_PROFILE_FIXTURES), folder() + QStringLiteral("/xml")));
+        QDir(folder() + QStringLiteral("/view/xml")).removeRecursively();
+        QVERIFY(copyFolder(QStringLiteral(TESK_PROFILE_FIXTURES),
+                           folder() + QStringLiteral("/view/xml")));
         m_window->documents().clear();
         m_mouse->doubleClickTimes.clear();
     }
@@ -105,109 +109,110 @@ private slots:
         QTest::addColumn<QString>("after");
 
         QTest::newRow("queryProfile")
-            << QByteArray("{\"funcname\":\"queryProfile\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"queryProfile\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//key[@id='2']\"}")
             << "<key id=\"2\" code=\"ab\" />\n"
             << ""
             << "";
         QTest::newRow("queryProfile: attribute is no node")
-            << QByteArray("{\"funcname\":\"queryProfile\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"queryProfile\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//key/@id\"}")
             << ""
             << ""
             << "";
         QTest::newRow("nodeCounterProfile: text and element")
-            << QByteArray("{\"funcname\":\"nodeCounterProfile\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"nodeCounterProfile\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//note\"}")
             << "2"
             << ""
             << "";
         QTest::newRow("nodeCounterProfile: nothing selected")
-            << QByteArray("{\"funcname\":\"nodeCounterProfile\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"nodeCounterProfile\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//none\"}")
             << "0"
             << ""
             << "";
         QTest::newRow("queryHexByte")
-            << QByteArray("{\"funcname\":\"queryHexByte\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"queryHexByte\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//key[@id='1']\",\"args\":\"7,8,9\"}")
             << "7,1,8,3,%"
             << ""
             << "";
         QTest::newRow("queryHexByte: too few arguments")
-            << QByteArray("{\"funcname\":\"queryHexByte\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"queryHexByte\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//key[@id='1']\",\"args\":\"7,,\"}")
             << "7,1,%,3,%"
             << ""
             << "";
         QTest::newRow("queryHexByte: no code")
-            << QByteArray("{\"funcname\":\"queryHexByte\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"queryHexByte\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//mode\",\"args\":\"7\"}")
             << ""
             << ""
             << "";
         QTest::newRow("modifyProfile a;b = 1;") << QByteArray(
-            "{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
+            "{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a;b;zz\",\"attributeValue\":\"1;\"}")
                                                 << "modifyProfile success!"
                                                 << "//mode[@index='1']"
                                                 << "<mode index=\"1\" a=\"1\" b=\"\">";
         QTest::newRow("modifyProfileEx: two nodes")
-            << QByteArray("{\"funcname\":\"modifyProfileEx\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"modifyProfileEx\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//mode\",\"subTreeString\":\"<x/><y/>\"}")
             << "modifyProfileEx success"
             << "/profile"
             << "<profile>\n\t<mode index=\"0\" a=\"x\" b=\"y\">\n\t\t<x />\n\t\t<y "
                "/>\n\t</mode>\n\t<mode index=\"1\" a=\"p\" b=\"q\" />\n</profile>\n";
         QTest::newRow("modifyProfileEx: nested selection")
-            << QByteArray("{\"funcname\":\"modifyProfileEx\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"modifyProfileEx\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//mode | //key\",\"subTreeString\":\"<x/>\"}")
             << "modifyProfileEx success"
             << "//x"
             << "<x />\n";
         QTest::newRow("modifyRemoveProfile: node with its ancestor")
-            << QByteArray("{\"funcname\":\"modifyRemoveProfile\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"modifyRemoveProfile\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//mode[1] | //key\"}")
             << "modifyRemoveProfile success"
             << "/profile/*"
             << "<mode index=\"1\" a=\"p\" b=\"q\">\n\t<note>text<b />\n\t</note>\n</mode>\n";
         QTest::newRow("modifyAddProfile 1;;2") << QByteArray(
-            "{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
+            "{\"funcname\":\"modifyAddProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"/"
+            "/"
             "note\",\"attribute\":\"p;q\",\"attributeValue\":\"1;;2\",\"addNodeName\":\"n\"}")
                                                << "modifyAddProfile success"
                                                << "//n"
                                                << "<n p=\"1\" q=\"2\" />\n";
         QTest::newRow("modifyReplaceProfile")
-            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
-                          "default.xml\",\"desFilePath\":\"xml/profile.xml\",\"srcXpath\":\"//"
+            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"view/xml/"
+                          "default.xml\",\"desFilePath\":\"view/xml/profile.xml\",\"srcXpath\":\"//"
                           "mode\",\"desXpath\":\"//mode[@index='1']\"}")
             << "modifyReplaceProfile success"
             << "/profile/mode[2]"
             << "<mode index=\"0\" a=\"default\" />\n";
         QTest::newRow("modifyReplaceProfile: first child")
-            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
-                          "default.xml\",\"desFilePath\":\"xml/profile.xml\",\"srcXpath\":\"//"
+            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"view/xml/"
+                          "default.xml\",\"desFilePath\":\"view/xml/profile.xml\",\"srcXpath\":\"//"
                           "mode\",\"desXpath\":\"//mode[1]\"}")
             << "modifyReplaceProfile success"
             << "/profile/mode[1]/@a"
             << "";
         QTest::newRow("modifyReplaceProfile: source selects nothing")
-            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
-                          "default.xml\",\"desFilePath\":\"xml/profile.xml\",\"srcXpath\":\"//"
+            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"view/xml/"
+                          "default.xml\",\"desFilePath\":\"view/xml/profile.xml\",\"srcXpath\":\"//"
                           "none\",\"desXpath\":\"//mode[1]\"}")
             << "modifyReplaceProfile success"
             << "//mode[@index='0']"
             << "";
         QTest::newRow("modifyReplaceProfile: target selects nothing")
-            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
-                          "default.xml\",\"desFilePath\":\"xml/profile.xml\",\"srcXpath\":\"//"
+            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"view/xml/"
+                          "default.xml\",\"desFilePath\":\"view/xml/profile.xml\",\"srcXpath\":\"//"
                           "mode\",\"desXpath\":\"//none\"}")
             << "modifyReplaceProfile success"
             << "//mode[@a='default']"
             << "";
         QTest::newRow("resetProfile")
-            << QByteArray("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/"
-                          "default.xml\",\"desFilePath\":\"xml/profile.xml\"}")
+            << QByteArray("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
+                          "default.xml\",\"desFilePath\":\"view/xml/profile.xml\"}")
             << "resetProfile success"
             << "//mode"
             << "<mode index=\"0\" a=\"default\" />\n";
@@ -239,13 +244,13 @@ private slots:
     void modifyProfileSetsDoubleClickFirst()
     {
         QApplication::setDoubleClickInterval(400);
-        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
+        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\"}");
         QCOMPARE(QApplication::doubleClickInterval(), 970);
         QApplication::setDoubleClickInterval(400);
-        const Answer a =
-            run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
-                "mode\",\"attribute\":\"a\",\"attributeValue\":\"z\"}");
+        const Answer a = run(
+            "{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
+            "mode\",\"attribute\":\"a\",\"attributeValue\":\"z\"}");
         QCOMPARE(a.text, QStringLiteral("modifyProfile success!"));
         QCOMPARE(QApplication::doubleClickInterval(), 970);
         QVERIFY(m_mouse->doubleClickTimes.isEmpty());
@@ -275,9 +280,9 @@ private slots:
                               {"subTreeString", "<x/>"},
                               {"args", "1"},
                               {"addNodeName", "n"},
-                              {"filePath", mode == "broken"         ? "xml/broken.xml"
-                                           : mode == "missing file" ? "xml/none.xml"
-                                                                    : "xml/profile.xml"},
+                              {"filePath", mode == "broken"         ? "view/xml/broken.xml"
+                                           : mode == "missing file" ? "view/xml/none.xml"
+                                                                    : "view/xml/profile.xml"},
                               {"xpath", mode == "bad xpath" ? "//[" : "//mode"}};
                 QTest::addRow("%s, %s", qPrintable(names[i]), qPrintable(mode))
                     << QJsonDocument(o).toJson(QJsonDocument::Compact)
@@ -286,37 +291,36 @@ private slots:
             }
         }
         QTest::newRow("modifyAddProfile without addNodeName")
-            << QByteArray("{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"modifyAddProfile\",\"filePath\":\"view/xml/"
                           "profile.xml\",\"xpath\":\"//"
                           "mode\",\"attribute\":\"a\",\"attributeValue\":\"1\"}")
             << 1 << "modifyProfile load xml file failed!";
         // A name that is not an XML name would store a document that no
         // longer parses: refused, the document untouched.
-        QTest::newRow("modifyAddProfile element name with a space")
-            << QByteArray("{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/profile.xml\","
-                          "\"xpath\":\"//mode\",\"addNodeName\":\"a b\",\"attribute\":\"a\","
-                          "\"attributeValue\":\"1\"}")
-            << 1 << "modifyProfile load xml file failed!";
+        QTest::newRow("modifyAddProfile element name with a space") << QByteArray(
+            "{\"funcname\":\"modifyAddProfile\",\"filePath\":\"view/xml/profile.xml\","
+            "\"xpath\":\"//mode\",\"addNodeName\":\"a b\",\"attribute\":\"a\","
+            "\"attributeValue\":\"1\"}") << 1 << "modifyProfile load xml file failed!";
         QTest::newRow("modifyAddProfile attribute name with a NUL") << QByteArray(
-            "{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/profile.xml\","
+            "{\"funcname\":\"modifyAddProfile\",\"filePath\":\"view/xml/profile.xml\","
             "\"xpath\":\"//mode\",\"addNodeName\":\"key\",\"attribute\":\"x\\u0000y\","
             "\"attributeValue\":\"1\"}") << 1 << "modifyProfile load xml file failed!";
         QTest::newRow("modifyReplaceProfile broken source")
-            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
-                          "broken.xml\",\"desFilePath\":\"xml/profile.xml\",\"srcXpath\":\"/"
+            << QByteArray("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"view/xml/"
+                          "broken.xml\",\"desFilePath\":\"view/xml/profile.xml\",\"srcXpath\":\"/"
                           "\",\"desXpath\":\"/\"}")
             << 1 << "modifyReplaceProfile load xml file failed!";
         QTest::newRow("saveXmlAs broken source")
-            << QByteArray("{\"funcname\":\"saveXmlAs\",\"srcFilePath\":\"xml/"
+            << QByteArray("{\"funcname\":\"saveXmlAs\",\"srcFilePath\":\"view/xml/"
                           "broken.xml\",\"desFilePath\":\"/tmp/x.pfd\",\"xpath\":\"/\"}")
             << 1 << "saveXmlAs load xml file failed!";
         QTest::newRow("resetProfile missing source")
-            << QByteArray("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/"
-                          "none.xml\",\"desFilePath\":\"xml/profile.xml\"}")
+            << QByteArray("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
+                          "none.xml\",\"desFilePath\":\"view/xml/profile.xml\"}")
             << 0 << "";
         QTest::newRow("member missing")
-            << QByteArray("{\"funcname\":\"queryProfile\",\"filePath\":\"xml/profile.xml\"}") << 0
-            << "";
+            << QByteArray("{\"funcname\":\"queryProfile\",\"filePath\":\"view/xml/profile.xml\"}")
+            << 0 << "";
         QTest::newRow("savexml with nothing kept")
             << QByteArray("{\"funcname\":\"savexml\"}") << 0 << "";
     }
@@ -344,14 +348,14 @@ private slots:
         QVERIFY(
             m_window->documents().changedPaths().isEmpty());  // reading alone keeps nothing pending
 
-        const Answer reset = run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/"
-                                 "default.xml\",\"desFilePath\":\"xml/profile.xml\"}");
+        const Answer reset = run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
+                                 "default.xml\",\"desFilePath\":\"view/xml/profile.xml\"}");
         QCOMPARE(reset.text, QStringLiteral("resetProfile success"));
         QCOMPARE(m_window->documents().changedPaths(), QStringList{file("profile.xml")});
         QCOMPARE(readBytes(file("profile.xml")),
                  QByteArray("<profile><key id=\"2\" code=\"changed\"/></profile>"));
 
-        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
+        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\",\"attributeValue\":\"é\"}");
         const Answer saved = run("{\"funcname\":\"savexml\"}");
         QCOMPARE(saved.text, QStringLiteral("save xml success"));
@@ -367,32 +371,35 @@ private slots:
     // that does not parse stays a failure until it is replaced.
     void keptTrees()
     {
-        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/default.xml\",\"xpath\":\"//"
+        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/default.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\",\"attributeValue\":\"edited\"}");
-        QCOMPARE(query("//mode", "xml/default.xml"),
+        QCOMPARE(query("//mode", "view/xml/default.xml"),
                  QStringLiteral("<mode index=\"0\" a=\"edited\" />\n"));
-        run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/default.xml\",\"desFilePath\":"
-            "\"xml/profile.xml\"}");
+        run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
+            "default.xml\",\"desFilePath\":"
+            "\"view/xml/profile.xml\"}");
         QCOMPARE(query("//mode"), QStringLiteral("<mode index=\"0\" a=\"edited\" />\n"));
-        QCOMPARE(run("{\"funcname\":\"nodeCounterProfile\",\"filePath\":\"xml/profile.xml\","
+        QCOMPARE(run("{\"funcname\":\"nodeCounterProfile\",\"filePath\":\"view/xml/profile.xml\","
                      "\"xpath\":\"/profile\"}")
                      .text,
                  QStringLiteral("1"));
 
-        const Answer self = run("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"xml/"
-                                "default.xml\",\"desFilePath\":\"xml/default.xml\",\"srcXpath\":"
-                                "\"/profile\",\"desXpath\":\"//mode\"}");
+        const Answer self =
+            run("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"view/xml/"
+                "default.xml\",\"desFilePath\":\"view/xml/default.xml\",\"srcXpath\":"
+                "\"/profile\",\"desXpath\":\"//mode\"}");
         QCOMPARE(self.text, QStringLiteral("modifyReplaceProfile success"));
-        QCOMPARE(query("/profile", "xml/default.xml"),
+        QCOMPARE(query("/profile", "view/xml/default.xml"),
                  QStringLiteral("<profile>\n\t<profile>\n\t\t<mode index=\"0\" a=\"edited\" "
                                 "/>\n\t</profile>\n</profile>\n"));
 
         const QByteArray broken =
-            "{\"funcname\":\"queryProfile\",\"filePath\":\"xml/broken.xml\",\"xpath\":\"/\"}";
+            "{\"funcname\":\"queryProfile\",\"filePath\":\"view/xml/broken.xml\",\"xpath\":\"/\"}";
         QCOMPARE(run(broken).text, QStringLiteral("queryProfile load xml file failed!"));
         QCOMPARE(run(broken).text, QStringLiteral("queryProfile load xml file failed!"));
-        run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"xml/default.xml\",\"desFilePath\":"
-            "\"xml/broken.xml\"}");
+        run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
+            "default.xml\",\"desFilePath\":"
+            "\"view/xml/broken.xml\"}");
         QVERIFY(run(broken).ok);
 
         QVERIFY(run("{\"funcname\":\"savexml\"}").ok);
@@ -403,7 +410,7 @@ private slots:
 
     void declarationAndCommentsGoAfterAChange()
     {
-        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"xml/profile.xml\",\"xpath\":\"//"
+        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "none\",\"attribute\":\"a\",\"attributeValue\":\"1\"}");
         const Answer saved = run("{\"funcname\":\"savexml\"}");
         QVERIFY(saved.ok);
@@ -435,8 +442,8 @@ private slots:
         QCOMPARE(readBytes(big), QByteArray("<old/>"));
         QCOMPARE(readBytes(last), QByteArray("<old/>"));
         QCOMPARE(m_window->documents().changedPaths(), (QStringList{big, last}));
-        QCOMPARE(QDir(folder() + "/xml").entryList({"*.xml"}, QDir::Files).size(),
-                 6);  // no temp files left
+        // No temporary file left, hidden or not.
+        QCOMPARE(QDir(folder() + "/view/xml").entryList(QDir::Files | QDir::Hidden).size(), 6);
 
         // The next flush writes the rest.
         const Answer again = run("{\"funcname\":\"savexml\"}");
@@ -448,7 +455,7 @@ private slots:
     {
         const QString pfd = m_root.path() + QStringLiteral("/mode one.pfd");
         QJsonObject save{{"funcname", "saveXmlAs"},
-                         {"srcFilePath", "xml/profile.xml"},
+                         {"srcFilePath", "view/xml/profile.xml"},
                          {"desFilePath", pfd},
                          {"xpath", "//mode[@index='1']"}};
         // Outside the program folder: only a file the user chose in the dialog.
@@ -468,12 +475,12 @@ private slots:
 
         QJsonObject import{{"funcname", "modifyReplaceProfileEx"},
                            {"srcFilePath", pfd},
-                           {"desFilePath", "xml/default.xml"},
+                           {"desFilePath", "view/xml/default.xml"},
                            {"srcXpath", ""},
                            {"desXpath", "//mode"}};
         QCOMPARE(run(QJsonDocument(import).toJson()).text,
                  QStringLiteral("modifyReplaceProfile success"));
-        QCOMPARE(query("//mode", "xml/default.xml"),
+        QCOMPARE(query("//mode", "view/xml/default.xml"),
                  QStringLiteral(
                      "<mode index=\"0\" a=\"default\">\n\t<note>text<b />\n\t</note>\n</mode>\n"));
 
@@ -483,7 +490,7 @@ private slots:
                                     QByteArray("\x0D\x0C\x0B\x0A", 4) + good.mid(4),
                                     good.left(4) + QByteArray("\xFF\xFF\xFF\xF0", 4) + good.mid(8),
                                     encodeProfileFile("<not xml")};
-        const QString before = query("//mode", "xml/default.xml");
+        const QString before = query("//mode", "view/xml/default.xml");
         for (const QByteArray& b : bad) {
             QVERIFY(writeBytes(pfd, b));
             const Answer a = run(QJsonDocument(import).toJson());
@@ -493,7 +500,7 @@ private slots:
         QFile::remove(pfd);
         QCOMPARE(run(QJsonDocument(import).toJson()).text,
                  QStringLiteral("modifyReplaceProfile load xml file failed!"));
-        QCOMPARE(query("//mode", "xml/default.xml"), before);
+        QCOMPARE(query("//mode", "view/xml/default.xml"), before);
 
         save["desFilePath"] = m_root.path() + QStringLiteral("/no/such/folder/x.pfd");
         rememberChosenFile(save["desFilePath"].toString(), FileUse::Writing);
@@ -516,17 +523,18 @@ private slots:
         row("query through ..",
             {{"funcname", "queryProfile"}, {"filePath", "../outside.xml"}, {"xpath", "/"}}, 0, "");
         row("query through a link",
-            {{"funcname", "queryProfile"}, {"filePath", "xml/link.xml"}, {"xpath", "/"}}, 0, "");
+            {{"funcname", "queryProfile"}, {"filePath", "view/xml/link.xml"}, {"xpath", "/"}}, 0,
+            "");
         row("modify through a link",
             {{"funcname", "modifyProfile"},
-             {"filePath", "xml/link.xml"},
+             {"filePath", "view/xml/link.xml"},
              {"xpath", "//a"},
              {"attribute", "v"},
              {"attributeValue", "2"}},
             0, "");
         row("reset over a file outside",
             {{"funcname", "resetProfile"},
-             {"srcFilePath", "xml/default.xml"},
+             {"srcFilePath", "view/xml/default.xml"},
              {"desFilePath", "../outside.xml"}},
             0, "");
         row("absolute path",
@@ -538,27 +546,30 @@ private slots:
              {"xpath", "/"}},
             0, "");
         row("link to /dev/zero",
-            {{"funcname", "queryProfile"}, {"filePath", "xml/zero.xml"}, {"xpath", "/"}}, 0, "");
-        row("a folder", {{"funcname", "queryProfile"}, {"filePath", "xml"}, {"xpath", "/"}}, 0, "");
+            {{"funcname", "queryProfile"}, {"filePath", "view/xml/zero.xml"}, {"xpath", "/"}}, 0,
+            "");
+        row("a folder", {{"funcname", "queryProfile"}, {"filePath", "view/xml"}, {"xpath", "/"}}, 0,
+            "");
         row("over 16 MiB",
-            {{"funcname", "queryProfile"}, {"filePath", "xml/huge.xml"}, {"xpath", "/"}}, 0, "");
+            {{"funcname", "queryProfile"}, {"filePath", "view/xml/huge.xml"}, {"xpath", "/"}}, 0,
+            "");
         row("export outside, not chosen",
             {{"funcname", "saveXmlAs"},
-             {"srcFilePath", "xml/profile.xml"},
+             {"srcFilePath", "view/xml/profile.xml"},
              {"desFilePath", "../outside.xml"},
              {"xpath", "/"}},
             1, "saveXmlAs desFilePath is failed!");
         row("import from outside, not chosen",
             {{"funcname", "modifyReplaceProfileEx"},
              {"srcFilePath", "../outside.pfd"},
-             {"desFilePath", "xml/profile.xml"},
+             {"desFilePath", "view/xml/profile.xml"},
              {"srcXpath", ""},
              {"desXpath", "//mode"}},
             1, "modifyReplaceProfile load xml file failed!");
         row("import from /dev/zero",
             {{"funcname", "modifyReplaceProfileEx"},
              {"srcFilePath", "/dev/zero"},
-             {"desFilePath", "xml/profile.xml"},
+             {"desFilePath", "view/xml/profile.xml"},
              {"srcXpath", ""},
              {"desXpath", "//mode"}},
             1, "modifyReplaceProfile load xml file failed!");
@@ -593,6 +604,112 @@ private slots:
         QFile::remove(file("huge.xml"));
     }
 
+    // Only the document folders hold documents: a hostile page cannot turn
+    // the program's files into XML, edit the configuration (its version
+    // guards against old updates), make the installed-copy marker, or put a
+    // page of its own where pages are looked for.
+    void onlyTheDocumentFoldersHoldDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        const auto row = [](const char* name, const QJsonObject& o) {
+            QTest::newRow(name) << QJsonDocument(o).toJson(QJsonDocument::Compact);
+        };
+        for (const char* target :
+             {"Updater", "libhx.so", "installed-copy", "view/index.html", "view/page.version",
+              "Resources/profiles/conf.xml", "view/xml/../../Updater"}) {
+            row(qPrintable(QStringLiteral("reset over %1").arg(QLatin1String(target))),
+                {{"funcname", "resetProfile"},
+                 {"srcFilePath", "view/xml/default.xml"},
+                 {"desFilePath", target}});
+            row(qPrintable(QStringLiteral("export over %1").arg(QLatin1String(target))),
+                {{"funcname", "saveXmlAs"},
+                 {"srcFilePath", "view/xml/profile.xml"},
+                 {"desFilePath", target},
+                 {"xpath", "/"}});
+            row(qPrintable(QStringLiteral("copy into %1").arg(QLatin1String(target))),
+                {{"funcname", "modifyReplaceProfile"},
+                 {"srcFilePath", "view/xml/profile.xml"},
+                 {"desFilePath", target},
+                 {"srcXpath", "/profile"},
+                 {"desXpath", "/*"}});
+        }
+        row("configuration version lowered", {{"funcname", "modifyProfile"},
+                                              {"filePath", "Resources/profiles/conf.xml"},
+                                              {"xpath", "//client"},
+                                              {"attribute", "version"},
+                                              {"attributeValue", "0"}});
+        row("configuration replaced", {{"funcname", "modifyProfileEx"},
+                                       {"filePath", "Resources/profiles/conf.xml"},
+                                       {"xpath", "/root"},
+                                       {"subTreeString", "<client version=\"0\"/>"}});
+        row("configuration read", {{"funcname", "queryProfile"},
+                                   {"filePath", "Resources/profiles/conf.xml"},
+                                   {"xpath", "/"}});
+    }
+    void onlyTheDocumentFoldersHoldDocuments()
+    {
+        QFETCH(QByteArray, request);
+        const QMap<QString, QByteArray> files{
+            {QStringLiteral("Updater"), "\x7f"
+                                        "ELF the updater"},
+            {QStringLiteral("libhx.so"), "\x7f"
+                                         "ELF the device library"},
+            {QStringLiteral("view/index.html"), "<p>the page</p>"},
+            {QStringLiteral("Resources/profiles/conf.xml"),
+             "<?xml version=\"1.0\"?>\n<root>\n\t<client version=\"1.0.0\" />\n</root>\n"}};
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(writeBytes(folder() + QLatin1Char('/') + it.key(), it.value()));
+        const Answer a = run(request);
+        QVERIFY(!a.ok);
+        run("{\"funcname\":\"savexml\"}");
+        m_window->flushPendingDocuments();
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(readBytes(folder() + QLatin1Char('/') + it.key()), it.value());
+        QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("/installed-copy")));
+        QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("/view/page.version")));
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QFile::remove(folder() + QLatin1Char('/') + it.key());
+    }
+
+    // Inside the document folders the commands work as ever: a document
+    // beside the configuration, and an export kept with the profiles.
+    void documentFoldersWork()
+    {
+        QVERIFY(writeBytes(folder() + QStringLiteral("/Resources/profiles/extra.xml"),
+                           "<extra><x v=\"1\"/></extra>"));
+        QCOMPARE(query(QStringLiteral("//x"), QStringLiteral("Resources/profiles/extra.xml")),
+                 QStringLiteral("<x v=\"1\" />\n"));
+        QJsonObject save{{"funcname", "saveXmlAs"},
+                         {"srcFilePath", "view/xml/profile.xml"},
+                         {"desFilePath", "view/xml/kept.pfd"},
+                         {"xpath", "/profile"}};
+        QCOMPARE(run(QJsonDocument(save).toJson()).text, QStringLiteral("saveXmlAs success"));
+        QByteArray xml;
+        QVERIFY(decodeProfileFile(readBytes(file("kept.pfd")), &xml));
+        QVERIFY(xml.contains("<profile"));
+        QFile::remove(folder() + QStringLiteral("/Resources/profiles/extra.xml"));
+    }
+
+    // A folder swapped for a link after a document was read does not lead
+    // its write out: the flush checks again and writes through the folder it
+    // checked, following no link.
+    void folderSwappedForALinkIsNotWrittenThrough()
+    {
+        QVERIFY(run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\","
+                    "\"xpath\":\"//mode\",\"attribute\":\"dpi\",\"attributeValue\":\"7\"}")
+                    .ok);
+        const QString outside = m_root.path() + QStringLiteral("/swapped");
+        QVERIFY(writeBytes(outside + QStringLiteral("/profile.xml"), "<outside/>"));
+        const QString xmlFolder = folder() + QStringLiteral("/view/xml");
+        QVERIFY(QDir().rename(xmlFolder, xmlFolder + QStringLiteral(".moved")));
+        QVERIFY(QFile::link(outside, xmlFolder));
+        run("{\"funcname\":\"savexml\"}");
+        QCOMPARE(readBytes(outside + QStringLiteral("/profile.xml")), QByteArray("<outside/>"));
+        QFile::remove(xmlFolder);
+        QVERIFY(QDir().rename(xmlFolder + QStringLiteral(".moved"), xmlFolder));
+        QDir(outside).removeRecursively();
+    }
+
     // A profile is UTF-8 whatever its declaration says.
     // A file's bytes are read as UTF-8 the one way, whether or not they
     // need decoding: a byte-order mark goes, CR LF becomes LF, and a broken
@@ -623,11 +740,11 @@ private slots:
         stream.setCodec("UTF-8");
         const QString text = stream.readAll().replace(QLatin1String("\r\n"), QLatin1String("\n"));
         const QString decoded = text.mid(text.indexOf(QLatin1String("a=\"")) + 3);
-        QCOMPARE(query("//mode", QStringLiteral("xml/bytes.xml")),
+        QCOMPARE(query("//mode", QStringLiteral("view/xml/bytes.xml")),
                  QStringLiteral("<mode a=\"") + decoded.left(decoded.indexOf(QLatin1Char('"')))
                      + QStringLiteral("\" />\n"));
         // Written back after an edit, the document is well-formed UTF-8.
-        run("{\"funcname\":\"modifyAddProfile\",\"filePath\":\"xml/bytes.xml\",\"xpath\":\"//"
+        run("{\"funcname\":\"modifyAddProfile\",\"filePath\":\"view/xml/bytes.xml\",\"xpath\":\"//"
             "mode\",\"addNodeName\":\"k\",\"attribute\":\"x\",\"attributeValue\":\"1\"}");
         QVERIFY(run("{\"funcname\":\"savexml\"}").ok);
         const QByteArray written = readBytes(file("bytes.xml"));
@@ -638,7 +755,7 @@ private slots:
     {
         QVERIFY(writeBytes(file("latin.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                                               "<profile><mode name=\"\xC3\xA9\"/></profile>"));
-        QCOMPARE(query("//mode", QStringLiteral("xml/latin.xml")),
+        QCOMPARE(query("//mode", QStringLiteral("view/xml/latin.xml")),
                  QString::fromUtf8("<mode name=\"\xC3\xA9\" />\n"));
     }
 

@@ -153,6 +153,20 @@ private slots:
         QVERIFY(!clientConfiguration().contains("noSuchKey"));
     }
 
+    // The installed version is the update's to record: the page cannot
+    // lower it (which would let an old signed package in again).
+    void versionIsNotThePagesToSet()
+    {
+        const QString before = readFile(confFile());
+        const QString version = clientConfiguration().value(QStringLiteral("version"));
+        const Answer a = setConf(QStringLiteral("version"), QStringLiteral("0"));
+        QCOMPARE(a.count, 1);
+        QVERIFY(!a.ok);
+        QCOMPARE(a.text, QStringLiteral("can't find conf name"));
+        QCOMPARE(clientConfiguration().value(QStringLiteral("version")), version);
+        QCOMPARE(readFile(confFile()), before);
+    }
+
     void trayMenuFollowsTheLanguage()
     {
         SystemTray tray(m_window.get());

@@ -87,6 +87,7 @@ def client_environment(folder, port):
         'TMPDIR': os.path.join(folder.root, 'tmp'),
         'HOME': os.path.join(folder.root, 'home'),
         'XDG_CONFIG_HOME': os.path.join(folder.root, 'config'),
+        'XDG_CACHE_HOME': os.path.join(folder.root, 'cache'),
         'QTWEBENGINE_DISABLE_SANDBOX': '1',
         'QTWEBENGINE_REMOTE_DEBUGGING': '127.0.0.1:%d' % port,
         # No update service in the tests: a closed loopback port.

@@ -55,8 +55,8 @@ struct Setting
 
     void restoreFiles()
     {
-        QDir().mkpath(program->file(QStringLiteral("xml")));
-        for (const char* name : {"xml/profile.xml", "xml/default.xml"}) {
+        QDir().mkpath(program->file(QStringLiteral("view/xml")));
+        for (const char* name : {"view/xml/profile.xml", "view/xml/default.xml"}) {
             QFile f(program->file(QString::fromLatin1(name)));
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 f.write(kProfile);
@@ -115,14 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int newline = bytes.indexOf('\n');
         const QString xpath = QString::fromUtf8(bytes.left(newline));
         {
-            QFile document(s.program->file(QStringLiteral("xml/f.xml")));
+            QFile document(s.program->file(QStringLiteral("view/xml/f.xml")));
             if (!document.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return 0;
             if (newline >= 0)
                 document.write(bytes.mid(newline + 1));
         }
         window.documents().clear();
-        const QString file = QStringLiteral("xml/f.xml");
+        const QString file = QStringLiteral("view/xml/f.xml");
         for (const char* command :
              {"queryProfile", "nodeCounterProfile", "queryHexByte", "modifyProfile",
               "modifyAddProfile", "modifyProfileEx", "modifyRemoveProfile"}) {
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         run(window, QStringLiteral("modifyReplaceProfile"),
             {{QStringLiteral("srcFilePath"), file},
-             {QStringLiteral("desFilePath"), QStringLiteral("xml/profile.xml")},
+             {QStringLiteral("desFilePath"), QStringLiteral("view/xml/profile.xml")},
              {QStringLiteral("srcXpath"), xpath},
              {QStringLiteral("desXpath"), QStringLiteral("//mode")}});
     } else {

@@ -53,6 +53,7 @@ QProcessEnvironment ProgramFolder::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimePath());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("HOME"), m_root.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.path() + QStringLiteral("/cache"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     return env;
 }

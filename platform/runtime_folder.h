@@ -1,0 +1,23 @@
+#pragma once
+// The folder for this user's sockets and locks: only this user may make or
+// open anything in it. Normally the session's XDG_RUNTIME_DIR. Without it
+// (a bare X session, a cron job, su), a shared temporary folder is no
+// choice: another user could make the expected folder there first and keep
+// this program from starting. The fallback is a folder below the user's own
+// cache folder, made with mode 0700 and checked to be this user's.
+
+#include <QString>
+
+struct RuntimeFolder
+{
+    QString path;  // empty: no folder only this user owns could be had
+    // Set when the session's folder was not used, saying why and where the
+    // channel went instead (for the log).
+    QString note;
+};
+
+// `runtimeDir` is XDG_RUNTIME_DIR, `cacheHome` the user's cache folder
+// ($XDG_CACHE_HOME or ~/.cache).
+RuntimeFolder privateRuntimeFolder(const QString& runtimeDir, const QString& cacheHome);
+// The same for this process's environment.
+RuntimeFolder privateRuntimeFolder();
