@@ -4,6 +4,7 @@
 
 #include "browser/browser_page.h"
 #include "browser/command_line.h"
+#include "browser/external_scheme_handler.h"
 #include "browser/message_router.h"
 #include "browser/window_handler.h"
 #include "platform/platform.h"
@@ -205,8 +206,9 @@ bool ClientHandler::OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool i
     // Addresses of the music player go to the desktop, not to the page;
     // any other scheme the engine does not load itself goes nowhere: a page
     // must not start whatever program the desktop has for it.
-    if (url.scheme() == QLatin1String("spotify")) {
-        platform::shell().openWithDesktop(url.toString(QUrl::FullyEncoded));
+    if (url.scheme() == QLatin1String(kHandedOffScheme)) {
+        if (mayOpenWithDesktop(url))
+            platform::shell().openWithDesktop(url.toString(QUrl::FullyEncoded));
         return false;
     }
     if (!isStandardScheme(url.scheme())) {

@@ -10,12 +10,14 @@
 #include "automation/hook_handler.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
+#include "browser/external_scheme_handler.h"
 #include "commands/argument_readings.h"
 #include "commands/chosen_files.h"
 #include "commands/command_registry.h"
 #include "commands/tesk.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
+#include "platform/shell.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -189,7 +191,13 @@ void openFileDialogExe(tesk& window, const QVariantMap&, const CallbackPtr& call
 
 void openUrl(tesk&, const QVariantMap& params, const CallbackPtr& callback)
 {
-    QDesktopServices::openUrl(QUrl(readText(params, QStringLiteral("url")), QUrl::TolerantMode));
+    // A web address goes to the desktop; a file, a folder or another
+    // program's scheme is refused and said so, not reported opened.
+    const QUrl url(readText(params, QStringLiteral("url")), QUrl::TolerantMode);
+    if (!mayOpenWithDesktop(url))
+        return callback->Failure(
+            0, QStringLiteral("openUrl refused: only http, https and spotify addresses open"));
+    platform::shell().openWithDesktop(url.toString(QUrl::FullyEncoded));
     callback->Success(QStringLiteral("open successed"));
 }
 

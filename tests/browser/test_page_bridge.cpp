@@ -8,6 +8,7 @@
 #include "browser/page_bridge.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "tests/support/recording_shell.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -34,23 +35,6 @@ struct Received
     CallbackPtr callback;
 };
 }  // namespace
-
-// Records what the program hands to the desktop.
-class RecordingShell : public Shell
-{
-public:
-    QStringList opened;
-    bool startProgram(const QString&, const QStringList&, bool, const QString&) override
-    {
-        return true;
-    }
-    bool openWithDesktop(const QString& url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool canElevate() const override { return false; }
-};
 
 // Records what Qt itself hands to the desktop (QDesktopServices::openUrl).
 class DesktopUrlRecorder : public QObject

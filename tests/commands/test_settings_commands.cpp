@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "tests/support/program_folder_test_main.h"
 #include "tests/support/recording_mouse_settings.h"
+#include "tests/support/recording_shell.h"
 #include "update/package/package_signature.h"
 
 #include <QAction>
@@ -151,6 +152,43 @@ private slots:
         QCOMPARE(a.text, QStringLiteral("can't find conf name"));
         QCOMPARE(readFile(confFile()), before);
         QVERIFY(!clientConfiguration().contains("noSuchKey"));
+    }
+
+    // The page has only web addresses (and the music player's) opened by
+    // the desktop: a file, a folder or another program's scheme is refused
+    // and said so, the same rule as for its navigations.
+    void openUrlOpensOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.com/a?b=1" << true;
+        QTest::newRow("http") << "http://example.com/" << true;
+        QTest::newRow("upper case scheme") << "HTTPS://EXAMPLE.COM/" << true;
+        QTest::newRow("spotify") << "spotify:track:1" << true;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("bare path") << "/etc/passwd" << false;
+        QTest::newRow("relative path") << "Updater" << false;
+        QTest::newRow("folder share") << "smb://host/share" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("no host") << "https:///etc/passwd" << false;
+        QTest::newRow("other program") << "steam://run/1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void openUrlOpensOnlyWebAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        auto* shell = new RecordingShell;
+        platform::setShell(shell);
+        const Answer a = run({{"funcname", "openUrl"}, {"url", url}});
+        const QStringList reached = shell->opened;
+        platform::setShell(nullptr);
+        QCOMPARE(a.count, 1);
+        QCOMPARE(a.ok, opened);
+        QCOMPARE(a.text, opened ? QStringLiteral("open successed")
+                                : QStringLiteral("openUrl refused: only http, https and spotify "
+                                                 "addresses open"));
+        QCOMPARE(reached.size(), opened ? 1 : 0);
     }
 
     // The installed version is the update's to record: the page cannot
