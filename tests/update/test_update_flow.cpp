@@ -6,9 +6,9 @@
 #include "app/base/program_paths.h"
 #include "app/base/user_folders.h"
 #include "platform/platform.h"
-#include "platform/shell.h"
 #include "tests/support/client_process.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/program_folder_test_main.h"
 #include "tests/support/test_files.h"
 #include "tests/update/update_fixtures.h"
@@ -695,16 +695,7 @@ private slots:
     // pending that would install nothing at exit.
     void updaterThatCannotBePlacedIsSaid()
     {
-        struct NoElevationShell : Shell
-        {
-            bool startProgram(const QString&, const QStringList&, bool, const QString&) override
-            {
-                return false;
-            }
-            bool openWithDesktop(const QString&) override { return false; }
-            bool canElevate() const override { return false; }
-        };
-        platform::setShell(new NoElevationShell);
+        platform::setShell(new RecordingShell);  // and no way to elevate
         // Even root cannot put a file where a folder with something in it is.
         const QString updater = exeDir() + QStringLiteral("Updater");
         QVERIFY(QFile::rename(updater, updater + QStringLiteral(".kept")));
