@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRandomGenerator>
 #include <QUrl>
 
 namespace {
@@ -14,7 +15,15 @@ QByteArray resource(const QString& path)
 }
 }  // namespace
 
-QWebEngineScript bridgeScript(const QString& programFolder, bool installedCopy)
+QString newFrameSecret()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+QWebEngineScript bridgeScript(const QString& programFolder, bool installedCopy,
+                              const QString& frameSecret)
 {
     Q_INIT_RESOURCE(browser);
     QString folder = programFolder;
@@ -28,6 +37,8 @@ QWebEngineScript bridgeScript(const QString& programFolder, bool installedCopy)
 
     QByteArray source = "(function () {\nvar TESK_PROGRAM_URL = " + literal + ";\n";
     source += QByteArray("var TESK_INSTALLED_COPY = ") + (installedCopy ? "true" : "false") + ";\n";
+    // Hexadecimal digits only: safe inside the quotes.
+    source += "var TESK_FRAME_SECRET = \"" + frameSecret.toLatin1().toHex() + "\";\n";
     source += resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     source += "\n";
     source += resource(QStringLiteral(":/bridge/bridge.js"));

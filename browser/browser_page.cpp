@@ -28,16 +28,20 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
 {
     setBackgroundColor(engineSettings().backgroundColor);
     QWebEngineSettings* s = settings();
-    // The local page may read other local files and reach any origin.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // No more than the page needs: it loads its own scripts, styles and
+    // images, and reads nothing else. A document from a file may neither
+    // read other files (an XMLHttpRequest of a system file) nor reach into
+    // another file document (a framed or opened one, or the page from a
+    // frame), nor fetch from the network.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::SpatialNavigationEnabled, false);
     s->setAttribute(QWebEngineSettings::LinksIncludedInFocusChain, false);
     // A frame that fails shows the engine's error page in that frame; a
     // failed page (the main frame) is then replaced by the program's own.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 
-    scripts().insert(bridgeScript(pageFolder(), installedCopy()));
+    scripts().insert(bridgeScript(pageFolder(), installedCopy(), newFrameSecret()));
     m_bridge = new PageBridge([this] { return isTrusted(); },
                               [this](const QString& request, bool persistent, CallbackPtr cb) {
                                   if (g_clientHandler)

@@ -1,45 +1,48 @@
 // The page's side of the native bridge, injected at document creation into
-// every frame of a page loaded from the program folder. It gives the page
+// every frame. A frame whose document is below the program folder gets
 //   window.cefQuery({request, onSuccess, onFailure, persistent}) -> id
 //   window.cefQueryCancel(id)
 //   window.setMessageCallback(name, fn)
 //   window.teskInstalledCopy: true in a copy the package manager installed
 //   (its binaries are updated by the system, not by the client)
-// The top frame talks to the native side over the web channel; a sub-frame
-// goes through the top frame's bridge (messages sent from sub-frames over the
-// channel would be lost). Runs inside a function that also holds
-// qwebchannel.js, TESK_PROGRAM_URL and TESK_INSTALLED_COPY, so the page's globals stay clean.
+// and any other document gets nothing.
+//
+// The top frame talks to the native side over the web channel. Documents
+// from files are each an origin of their own (the engine gives no file
+// access across documents), so a sub-frame cannot reach the top frame's
+// functions, and neither can a document from elsewhere that the page frames
+// or opens. A sub-frame of the program's own relays through the top frame
+// by messages that carry TESK_FRAME_SECRET, which only this script knows: a
+// foreign document never learns it (its copy of this script ends before
+// using it), so its messages are ignored. The top frame answers a frame by
+// messages that frame accepts only from its own top window.
+//
+// Runs inside a function that also holds qwebchannel.js, TESK_PROGRAM_URL,
+// TESK_INSTALLED_COPY and TESK_FRAME_SECRET, so the page's globals stay clean.
 'use strict';
 
-if (window.__teskBridge !== undefined)
+if (window.__teskBridgeInstalled)
     return;
+Object.defineProperty(window, '__teskBridgeInstalled', {value: true, enumerable: false});
 
 var isLocal = location.protocol === 'file:' && location.href.indexOf(TESK_PROGRAM_URL) === 0;
 var isTop = window === window.top;
+if (!isLocal)
+    return;  // pages from elsewhere get no access to the native side
 
 var EVENTS = ['devicesChanged', 'macroItem', 'currentPropChanged', 'navStateChanged',
               'onDeviceData', 'onProcessChanged'];
 
-function topBridge() {
+function invoke(fn, self, args) {
     try {
-        return window.top.__teskBridge || null;
+        fn.apply(self, args);
     } catch (e) {
-        return null;  // a top frame of another origin
+        // an exception in a page callback stays with the page
     }
 }
 
-var bridge = null;
-if (isLocal && isTop) {
-    bridge = makeTopBridge();
-} else if (isLocal) {
-    bridge = topBridge();
-}
-Object.defineProperty(window, '__teskBridge', {value: bridge, enumerable: false});
-if (!bridge)
-    return;  // pages from elsewhere get no access to the native side
+var bridge = isTop ? makeTopBridge() : makeFrameBridge();
 
-// Every frame's own functions, working on the top frame's tables. Calls of
-// a frame are keyed by its window, so its entries go when it goes.
 window.cefQuery = function (options) {
     return bridge.query(options, window);
 };
@@ -52,15 +55,14 @@ window.setMessageCallback = function (name, fn) {
         bridge.setCallback(name, fn, window);
     return undefined;
 };
-if (!isTop) {
-    window.addEventListener('pagehide', function () { bridge.release(window); });
-}
 
+// The top frame: the channel, the queries of every frame, and one callback
+// table for the whole page (the first frame to set a name keeps it).
 function makeTopBridge() {
     var router = null;
-    var waiting = [];      // calls made before the channel is up
-    var pending = new Map();  // id -> {options, owner}
-    var callbacks = new Map();  // name -> {fn, owner}
+    var waiting = [];           // calls made before the channel is up
+    var pending = new Map();    // id -> {options, owner, frame, frameId}
+    var callbacks = new Map();  // name -> {fn, owner} or {frame}
     var nextId = 1;
 
     function call(fn) {
@@ -70,11 +72,11 @@ function makeTopBridge() {
             waiting.push(fn);
     }
 
-    function invoke(fn, self, args) {
+    function toFrame(frame, message) {
         try {
-            fn.apply(self, args);
+            frame.postMessage(message, '*');
         } catch (e) {
-            // an exception in a page callback stays with the page
+            // the frame is gone
         }
     }
 
@@ -84,6 +86,11 @@ function makeTopBridge() {
             return;
         if (!entry.options.persistent)
             pending.delete(id);
+        if (entry.frame) {
+            toFrame(entry.frame, {teskAnswer: true, id: entry.frameId, success: success,
+                                  code: code, text: text});
+            return;
+        }
         var o = entry.options;
         if (success) {
             if (typeof o.onSuccess === 'function')
@@ -99,8 +106,58 @@ function makeTopBridge() {
         var entry = callbacks.get(name);
         if (!entry)
             return;  // lost: not kept for a callback set later
-        invoke(entry.fn, entry.owner, [Array.isArray(args) ? args : []]);
+        var list = Array.isArray(args) ? args : [];
+        if (entry.frame)
+            toFrame(entry.frame, {teskEvent: true, name: name, args: list});
+        else
+            invoke(entry.fn, entry.owner, [list]);
     }
+
+    function send(options, owner, frame, frameId) {
+        var id = nextId++;
+        var request = String(options.request === undefined ? '' : options.request);
+        pending.set(id, {options: options, owner: owner, frame: frame, frameId: frameId});
+        call(function () {
+            if (pending.has(id))
+                router.query(id, request, !!options.persistent);
+        });
+        return id;
+    }
+
+    function cancelWhere(test) {
+        pending.forEach(function (entry, id) {
+            if (test(entry)) {
+                pending.delete(id);
+                call(function () { router.cancel(id); });
+            }
+        });
+    }
+
+    function releaseFrame(frame) {
+        callbacks.forEach(function (entry, name) {
+            if (entry.frame === frame)
+                callbacks.delete(name);
+        });
+        cancelWhere(function (entry) { return entry.frame === frame; });
+    }
+
+    // A sub-frame of the program's own asks through a message with the
+    // secret; anything else that arrives here is not for the bridge.
+    window.addEventListener('message', function (event) {
+        var m = event.data;
+        var frame = event.source;
+        if (!m || typeof m !== 'object' || m.teskBridge !== TESK_FRAME_SECRET || !frame
+            || frame === window)
+            return;
+        if (m.op === 'query')
+            send({request: m.request, persistent: !!m.persistent}, null, frame, m.id);
+        else if (m.op === 'cancel')
+            cancelWhere(function (entry) { return entry.frame === frame && entry.frameId === m.id; });
+        else if (m.op === 'callback' && typeof m.name === 'string' && !callbacks.has(m.name))
+            callbacks.set(m.name, {frame: frame});
+        else if (m.op === 'release')
+            releaseFrame(frame);
+    });
 
     function connect() {
         if (typeof qt === 'undefined' || !qt.webChannelTransport) {
@@ -133,15 +190,7 @@ function makeTopBridge() {
         query: function (options, owner) {
             if (options === null || typeof options !== 'object')
                 return 0;
-            var id = nextId++;
-            var request = String(options.request === undefined ? '' : options.request);
-            var persistent = !!options.persistent;
-            pending.set(id, {options: options, owner: owner});
-            call(function () {
-                if (pending.has(id))
-                    router.query(id, request, persistent);
-            });
-            return id;
+            return send(options, owner, null, 0);
         },
         cancel: function (id) {
             if (!pending.delete(id))
@@ -151,18 +200,66 @@ function makeTopBridge() {
         setCallback: function (name, fn, owner) {
             if (!callbacks.has(name))
                 callbacks.set(name, {fn: fn, owner: owner});
+        }
+    };
+}
+
+// A sub-frame of the program's own: every call goes to the top frame as a
+// message; answers and events come back from it.
+function makeFrameBridge() {
+    var top = window.top;
+    var pending = new Map();    // id -> options
+    var callbacks = new Map();  // name -> fn
+    var nextId = 1;
+
+    function toTop(message) {
+        message.teskBridge = TESK_FRAME_SECRET;
+        top.postMessage(message, '*');
+    }
+
+    window.addEventListener('message', function (event) {
+        var m = event.data;
+        if (event.source !== top || !m || typeof m !== 'object')
+            return;
+        if (m.teskAnswer === true) {
+            var o = pending.get(m.id);
+            if (!o)
+                return;
+            if (!o.persistent)
+                pending.delete(m.id);
+            if (m.success) {
+                if (typeof o.onSuccess === 'function')
+                    invoke(o.onSuccess, window, [m.text]);
+            } else if (typeof o.onFailure === 'function') {
+                invoke(o.onFailure, window, [m.code, m.text]);
+            }
+        } else if (m.teskEvent === true && EVENTS.indexOf(m.name) >= 0) {
+            var fn = callbacks.get(m.name);
+            if (fn)
+                invoke(fn, window, [Array.isArray(m.args) ? m.args : []]);
+        }
+    });
+    window.addEventListener('pagehide', function () { toTop({op: 'release'}); });
+
+    return {
+        query: function (options) {
+            if (options === null || typeof options !== 'object')
+                return 0;
+            var id = nextId++;
+            pending.set(id, options);
+            toTop({op: 'query', id: id, persistent: !!options.persistent,
+                   request: String(options.request === undefined ? '' : options.request)});
+            return id;
         },
-        release: function (owner) {
-            callbacks.forEach(function (entry, name) {
-                if (entry.owner === owner)
-                    callbacks.delete(name);
-            });
-            pending.forEach(function (entry, id) {
-                if (entry.owner === owner) {
-                    pending.delete(id);
-                    call(function () { router.cancel(id); });
-                }
-            });
+        cancel: function (id) {
+            if (pending.delete(id))
+                toTop({op: 'cancel', id: id});
+        },
+        setCallback: function (name, fn) {
+            if (callbacks.has(name))
+                return;
+            callbacks.set(name, fn);
+            toTop({op: 'callback', name: name});
         }
     };
 }

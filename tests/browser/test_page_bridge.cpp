@@ -19,15 +19,24 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "tests/support/webengine_test_main.h"
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
 namespace {
+bool writeTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // Every query text the main window received, with its callback.
 struct Received
 {
@@ -333,22 +342,103 @@ private slots:
     void subFrameGoesThroughTheTopFrame()
     {
         QVERIFY(reloadPage());
-        const QString sub = QStringLiteral("document.getElementById('sub').contentWindow.");
-        QVERIFY(jsTrue(sub + QStringLiteral("subQuery !== undefined")));
-        js(sub
-           + QStringLiteral(
-               "setMessageCallback('onDeviceData', function (a) { this.events.d = a; })"));
+        js(QStringLiteral("toSub({test: 'callback'})"));
+        QVERIFY(jsTrue(QStringLiteral("said('callbackSet').length === 1")));
         js(QStringLiteral("setMessageCallback('onDeviceData', record('onDeviceData', 'top'))"));
         g_clientHandler->onDeviceData(QStringLiteral("ff"));
-        QVERIFY(jsTrue(sub + QStringLiteral("events.d && ") + sub
-                       + QStringLiteral("events.d[0] === 'ff'")));
+        QVERIFY(jsTrue(
+            QStringLiteral("said('event').length === 1 && said('event')[0].args[0] === 'ff' && "
+                           "said('event')[0].self")));
         QVERIFY(!js(QStringLiteral("!!events.onDeviceData")).toBool());
 
-        js(sub + QStringLiteral(R"(subQuery('{"funcname":"test.sub"}'))"));
+        js(QStringLiteral(R"(toSub({test: 'query', request: '{"funcname":"test.sub"}'}))"));
         Received* r = waitReceived(QStringLiteral(R"({"funcname":"test.sub"})"));
         QVERIFY(r);
         r->callback->Success(QStringLiteral("to the frame"));
-        QVERIFY(jsTrue(sub + QStringLiteral("answers[0] === 'to the frame'")));
+        QVERIFY(jsTrue(QStringLiteral("said('answer').length === 1 && "
+                                      "said('answer')[0].text === 'to the frame'")));
+    }
+
+    // A document from outside the program folder, framed or opened by the
+    // page, reaches nothing of the bridge: not the page's functions, not the
+    // frames' relay (it cannot know the relay's secret), not files by
+    // XMLHttpRequest; and neither can the page read files outside itself.
+    void foreignDocumentsGetNoBridge_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("framed") << "var f = document.createElement('iframe'); f.src = URL;"
+                                   " document.body.appendChild(f)";
+        QTest::newRow("opened") << "window.open(URL)";
+    }
+    void foreignDocumentsGetNoBridge()
+    {
+        QFETCH(QString, how);
+        QVERIFY(reloadPage());
+        QTemporaryDir elsewhere;
+        const QString secret = elsewhere.filePath(QStringLiteral("secret.txt"));
+        QVERIFY(writeTestFile(secret, "the user's secret"));
+        const QString attack = elsewhere.filePath(QStringLiteral("attack.html"));
+        QVERIFY(writeTestFile(attack,
+                              R"(<!DOCTYPE html><html><body><script>
+  var results = [];
+  function attempt(name, fn) {
+    try { results.push(name + ':' + fn()); } catch (e) { results.push(name + ':blocked'); }
+  }
+  var host = window.opener || window.parent;
+  attempt('typeof host.cefQuery', function () { return typeof host.cefQuery; });
+  attempt('host.cefQuery', function () {
+    host.cefQuery({request: '{"funcname":"test.stolen"}'}); return 'called'; });
+  attempt('host bridge', function () { return typeof host.__teskBridge; });
+  attempt('own cefQuery', function () { return typeof window.cefQuery; });
+  ['guess', undefined, null, ''].forEach(function (secret) {
+    host.postMessage({teskBridge: secret, op: 'query', id: 1,
+                      request: '{"funcname":"test.stolen"}'}, '*');
+  });
+  attempt('xhr', function () {
+    var x = new XMLHttpRequest();
+    x.open('GET', ')" + QUrl::fromLocalFile(secret).toString().toUtf8()
+                                  + R"(', false);
+    x.send();
+    return x.status + '/' + x.responseText.length;
+  });
+  host.postMessage({test: 'foreign', results: results}, '*');
+</script></body></html>)"));
+        received.clear();
+        js(QStringLiteral("var URL = %1; %2")
+               .arg(QString::fromUtf8(
+                        QJsonDocument(QJsonArray{QUrl::fromLocalFile(attack).toString()})
+                            .toJson(QJsonDocument::Compact)
+                            .mid(1)
+                            .chopped(1)),
+                    how));
+        QVERIFY(jsTrue(QStringLiteral("said('foreign').length === 1")));
+        const QString results =
+            js(QStringLiteral("said('foreign')[0].results.join(' ')")).toString();
+        QCOMPARE(results, QStringLiteral("typeof host.cefQuery:blocked host.cefQuery:blocked "
+                                         "host bridge:blocked own cefQuery:undefined xhr:blocked"));
+        // The page itself reads no file outside its folder either.
+        js(QStringLiteral("var x = new XMLHttpRequest(); window.xhrResult = 'pending';"
+                          " try { x.open('GET', %1, false); x.send(); xhrResult = x.responseText; }"
+                          " catch (e) { xhrResult = 'blocked'; }")
+               .arg(QString::fromUtf8(
+                   QJsonDocument(QJsonArray{QUrl::fromLocalFile(secret).toString()})
+                       .toJson(QJsonDocument::Compact)
+                       .mid(1)
+                       .chopped(1))));
+        QCOMPARE(js(QStringLiteral("xhrResult")).toString(), QStringLiteral("blocked"));
+        QTest::qWait(300);
+        for (const Received& r : qAsConst(received))
+            QVERIFY2(!r.name.contains(QLatin1String("test.stolen")), qPrintable(r.name));
+        for (BrowserPage* popup : g_clientHandler->popups())
+            if (popup->view())
+                popup->view()->close();
+        // The engine says so in the console each time it blocks a file.
+        f.driver.consoleErrors.erase(
+            std::remove_if(
+                f.driver.consoleErrors.begin(), f.driver.consoleErrors.end(),
+                [](const QString& e) { return e.contains(QLatin1String("CORS policy")); }),
+            f.driver.consoleErrors.end());
+        QVERIFY(reloadPage());
     }
 
     void moveWindow_data()
