@@ -11,6 +11,8 @@ namespace {
 
 // Configuration files are small; a larger one is not read at all.
 constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+// The longest wait for KConfig's lock on the file.
+constexpr int kLockWaitMs = 100;
 
 // The file's lines as bytes: lines this program does not change are written
 // back exactly as they were, whatever their encoding.
@@ -133,9 +135,11 @@ bool writeKConfigEntry(const QString& path, const QString& group, const QString&
     if (group.isEmpty() || key.isEmpty() || needsEscaping(value))
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // KConfig's writers hold this lock while they replace the file.
+    // KConfig's writers hold this lock while they replace the file, for
+    // milliseconds. This runs on the user interface's thread: a lock held
+    // longer is not waited out (the setting answers that it failed).
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(2000))
+    if (!lock.tryLock(kLockWaitMs))
         return false;
 
     QByteArrayList lines;
@@ -175,15 +179,23 @@ bool writeKConfigEntry(const QString& path, const QString& group, const QString&
             keyLine = i;
     }
 
+    // A file written with CR LF keeps its line ends: a changed or new line
+    // ends as the line it replaces, or as the file's first line does.
+    const auto endedLike = [&](int index, const QByteArray& line) {
+        const bool crlf = index >= 0 && index < lines.size()
+                              ? lines.at(index).endsWith('\r')
+                              : !lines.isEmpty() && lines.first().endsWith('\r');
+        return crlf ? line + '\r' : line;
+    };
     if (keyLine >= 0) {
-        lines[keyLine] = entryLine;
+        lines[keyLine] = endedLike(keyLine, entryLine);
     } else if (groupEnd >= 0) {
-        lines.insert(groupEnd, entryLine);
+        lines.insert(groupEnd, endedLike(groupEnd - 1, entryLine));
     } else {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QByteArray());
-        lines.append((QLatin1Char('[') + group + QLatin1Char(']')).toUtf8());
-        lines.append(entryLine);
+            lines.append(endedLike(-1, QByteArray()));
+        lines.append(endedLike(-1, (QLatin1Char('[') + group + QLatin1Char(']')).toUtf8()));
+        lines.append(endedLike(-1, entryLine));
     }
 
     QSaveFile file(path);

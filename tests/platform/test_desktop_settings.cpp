@@ -17,6 +17,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -191,6 +193,14 @@ private slots:
         QTest::newRow("other lines keep their bytes")
             << QByteArray("[Other]\nName=\xff\xfe caf\xe9\n[KDE]\nKey=3\n") << "KDE"
             << QByteArray("[Other]\nName=\xff\xfe caf\xe9\n[KDE]\nKey=7\n");
+        QTest::newRow("CR LF kept on the changed line")
+            << QByteArray("[General]\r\nName=x\r\n[KDE]\r\nKey=3\r\nOther=a\r\n") << "KDE"
+            << QByteArray("[General]\r\nName=x\r\n[KDE]\r\nKey=7\r\nOther=a\r\n");
+        QTest::newRow("CR LF on an added line") << QByteArray("[KDE]\r\nOther=1\r\n") << "KDE"
+                                                << QByteArray("[KDE]\r\nOther=1\r\nKey=7\r\n");
+        QTest::newRow("CR LF on an added group")
+            << QByteArray("[Icons]\r\nTheme=breeze\r\n") << "KDE"
+            << QByteArray("[Icons]\r\nTheme=breeze\r\n\r\n[KDE]\r\nKey=7\r\n");
         QTest::newRow("locked key") << QByteArray("[KDE]\nKey[$i]=3\n") << "KDE" << QByteArray();
         QTest::newRow("locked group") << QByteArray("[KDE][$i]\nKey=3\n") << "KDE" << QByteArray();
         QTest::newRow("locked file") << QByteArray("[$i]\n[KDE]\nKey=3\n") << "KDE" << QByteArray();
@@ -212,6 +222,23 @@ private slots:
         if (written)
             QCOMPARE(kread(path, group, QStringLiteral("Key")), QStringLiteral("7"));
         QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    }
+
+    // A file KDE holds locked is not waited out on the interface's thread:
+    // the write fails at once and the file stays.
+    void kconfigDoesNotWaitOutAHeldLock()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kdeglobals"));
+        writeText(path, "[KDE]\nKey=3\n");
+        QLockFile kdeHolds(path + QStringLiteral(".lock"));
+        QVERIFY(kdeHolds.tryLock(0));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!writeKConfigEntry(path, QStringLiteral("KDE"), QStringLiteral("Key"),
+                                   QStringLiteral("7")));
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(readText(path), QByteArray("[KDE]\nKey=3\n"));
     }
 
     void kconfigRefusesWhatItCannotWritePlainly()
