@@ -26,8 +26,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -59,23 +63,55 @@ QString programFile()
 
 // ---- the program's own settings ------------------------------------------
 
+// Runs `answer` once the desktop has said whether each of `shortcuts` is
+// bound: at once for an X session; through a desktop's shortcut service
+// when it answers (it answers within its time limit, bound or not), so the
+// page is never told "bound" of a key the desktop did not bind.
+void whenShortcutsSettled(const QList<GlobalShortcut*>& shortcuts, std::function<void()> answer)
+{
+    auto waiting = std::make_shared<int>(0);
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    for (GlobalShortcut* shortcut : shortcuts) {
+        if (!shortcut || shortcut->isSettled())
+            continue;
+        ++*waiting;
+        connections->append(QObject::connect(shortcut, &GlobalShortcut::bindingSettled, shortcut,
+                                             [waiting, connections, answer](bool) {
+                                                 if (*waiting == 0 || --*waiting > 0)
+                                                     return;
+                                                 for (const QMetaObject::Connection& c :
+                                                      qAsConst(*connections))
+                                                     QObject::disconnect(c);
+                                                 answer();
+                                             }));
+    }
+    if (*waiting == 0)
+        answer();
+}
+
 void getConf(tesk& window, const QVariantMap&, const CallbackPtr& callback)
 {
     const ConfMap& conf = clientConfiguration().clientConf();
     if (conf.isEmpty())
         callback->Failure(0,
                           QStringLiteral("cant find conf.xml"));  // a later answer is not delivered
-    QJsonObject object;
-    for (auto it = conf.cbegin(); it != conf.cend(); ++it) {
-        QString value = it.value();
-        if (it.key() == QLatin1String("showConf"))
-            value += QLatin1Char(',') + flag(window.confShortcutBound);
-        else if (it.key() == QLatin1String("testTool"))
-            value += QLatin1Char(',') + flag(window.testShortcutBound);
-        object.insert(it.key(), value);
-    }
-    callback->Success(
-        QString::fromUtf8(QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Compact)));
+    QPointer<tesk> guard(&window);
+    whenShortcutsSettled({window.confShortcut(), window.testShortcut()}, [guard, callback] {
+        if (!guard)
+            return;
+        QJsonObject object;
+        const ConfMap& conf = clientConfiguration().clientConf();
+        for (auto it = conf.cbegin(); it != conf.cend(); ++it) {
+            QString value = it.value();
+            if (it.key() == QLatin1String("showConf"))
+                value += QLatin1Char(',') + flag(guard->confShortcutBound);
+            else if (it.key() == QLatin1String("testTool"))
+                value += QLatin1Char(',') + flag(guard->testShortcutBound);
+            object.insert(it.key(), value);
+        }
+        callback->Success(
+            QString::fromUtf8(QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Compact)));
+    });
 }
 
 void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callback)
@@ -106,10 +142,18 @@ void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callbac
     if (conf.writeAttribute(key, value) == ClientConfiguration::WriteResult::NotParsed)
         return;
 
+    // A hot key's answer is whether the desktop bound it, once it has said.
+    QPointer<tesk> guard(&window);
     if (key == QLatin1String("showConf"))
-        callback->Success(flag(window.confShortcutBound));
+        whenShortcutsSettled({window.confShortcut()}, [guard, callback] {
+            if (guard)
+                callback->Success(flag(guard->confShortcutBound));
+        });
     else if (key == QLatin1String("testTool"))
-        callback->Success(flag(window.testShortcutBound));
+        whenShortcutsSettled({window.testShortcut()}, [guard, callback] {
+            if (guard)
+                callback->Success(flag(guard->testShortcutBound));
+        });
     else
         callback->Success(QStringLiteral("modify conf sucess"));
 }

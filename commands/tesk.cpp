@@ -121,6 +121,12 @@ tesk::tesk()
 
     m_confShortcut = new GlobalShortcut(this);
     m_testShortcut = new GlobalShortcut(this);
+    // A desktop that binds through its shortcut service answers later: the
+    // flags follow its answer.
+    connect(m_confShortcut, &GlobalShortcut::bindingSettled, this,
+            [this](bool bound) { confShortcutBound = bound; });
+    connect(m_testShortcut, &GlobalShortcut::bindingSettled, this,
+            [this](bool bound) { testShortcutBound = bound; });
     confShortcutBound = bindShortcut(m_confShortcut, conf, QStringLiteral("showConf"));
     testShortcutBound = bindShortcut(m_testShortcut, conf, QStringLiteral("testTool"));
     connect(m_confShortcut, &GlobalShortcut::activated, this, &tesk::showMouseConf);

@@ -25,9 +25,26 @@ bool GlobalShortcut::setShortcut(const QKeySequence& shortcut)
     if (shortcut.isEmpty())
         return false;
     QPointer<GlobalShortcut> self(this);
-    m_binding = platform::globalHotkeys().bind(shortcut, [self] {
-        if (self)
-            emit self->activated();
-    });
+    m_binding = platform::globalHotkeys().bind(
+        shortcut,
+        [self] {
+            if (self)
+                emit self->activated();
+        },
+        [self](bool bound) {
+            if (self)
+                emit self->bindingSettled(bound);
+        });
     return m_binding != 0;
+}
+
+bool GlobalShortcut::isSettled() const
+{
+    return !m_binding
+           || platform::globalHotkeys().state(m_binding) != GlobalHotkeys::State::Pending;
+}
+
+bool GlobalShortcut::isBound() const
+{
+    return m_binding && platform::globalHotkeys().state(m_binding) == GlobalHotkeys::State::Bound;
 }

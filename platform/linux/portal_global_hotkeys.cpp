@@ -3,18 +3,22 @@
 #include "platform/linux/portal_shortcuts.h"
 #include "platform/linux/x11_global_hotkeys.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDebug>
-#include <QTimer>
+#include <QGuiApplication>
+#include <QPointer>
 
 #include <X11/Xlib.h>
 
 namespace {
 
 constexpr int kProbeTimeoutMs = 1500;
+constexpr int kKGlobalAccelTimeoutMs = 1500;
 
 QDBusConnection bus()
 {
@@ -28,7 +32,64 @@ QDBusMessage portalCall(const char* interface, const char* method)
         QString::fromLatin1(interface), QString::fromLatin1(method));
 }
 
+// One entry of kglobalaccel's allShortcutInfos (a(ssssssaiai)): the action's
+// name and whether it has a key now.
+struct ShortcutInfo
+{
+    QString action;
+    bool hasKey = false;
+};
+
+QList<ShortcutInfo> readShortcutInfos(const QDBusArgument& argument)
+{
+    QList<ShortcutInfo> infos;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString action, friendly, component, componentFriendly, context, contextFriendly;
+        QList<int> keys, defaults;
+        argument.beginStructure();
+        argument >> action >> friendly >> component >> componentFriendly >> context
+            >> contextFriendly >> keys >> defaults;
+        argument.endStructure();
+        infos.append(
+            {action, std::any_of(keys.cbegin(), keys.cend(), [](int k) { return k != 0; })});
+    }
+    argument.endArray();
+    return infos;
+}
+
 }  // namespace
+
+QMap<QString, bool> kglobalaccelKeys(const QStringList& components, const QStringList& shortcutIds)
+{
+    QMap<QString, bool> keys;
+    const QString service = QStringLiteral("org.kde.kglobalaccel");
+    if (!bus().isConnected() || !bus().interface()
+        || !bus().interface()->isServiceRegistered(service).value())
+        return keys;
+    for (const QString& component : components) {
+        QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"),
+                                                          QStringLiteral("org.kde.KGlobalAccel"),
+                                                          QStringLiteral("getComponent"));
+        get << component;
+        const QDBusMessage path = bus().call(get, QDBus::Block, kKGlobalAccelTimeoutMs);
+        if (path.type() != QDBusMessage::ReplyMessage || path.arguments().isEmpty())
+            continue;
+        QDBusMessage list = QDBusMessage::createMethodCall(
+            service, path.arguments().first().value<QDBusObjectPath>().path(),
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("allShortcutInfos"));
+        const QDBusMessage infos = bus().call(list, QDBus::Block, kKGlobalAccelTimeoutMs);
+        if (infos.type() != QDBusMessage::ReplyMessage || infos.arguments().isEmpty())
+            continue;
+        for (const ShortcutInfo& info :
+             readShortcutInfos(infos.arguments().first().value<QDBusArgument>()))
+            if (shortcutIds.contains(info.action))
+                keys.insert(info.action, info.hasKey);
+        if (!keys.isEmpty())
+            return keys;
+    }
+    return keys;
+}
 
 bool PortalGlobalHotkeys::available()
 {
@@ -49,6 +110,8 @@ PortalGlobalHotkeys::PortalGlobalHotkeys()
     bus().connect(QString::fromLatin1(portal::kService), QString::fromLatin1(portal::kPath),
                   QString::fromLatin1(portal::kGlobalShortcuts), QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_answerTimer.setSingleShot(true);
+    connect(&m_answerTimer, &QTimer::timeout, this, &PortalGlobalHotkeys::answerTimedOut);
 }
 
 PortalGlobalHotkeys::~PortalGlobalHotkeys()
@@ -81,19 +144,21 @@ QString PortalGlobalHotkeys::portalTrigger(const QKeySequence& keys)
     return parts.join(QLatin1Char('+'));
 }
 
-int PortalGlobalHotkeys::bind(const QKeySequence& keys, std::function<void()> pressed)
+int PortalGlobalHotkeys::bind(const QKeySequence& keys, std::function<void()> pressed,
+                              std::function<void(bool)> settled)
 {
     const QString trigger = portalTrigger(keys);
     if (trigger.isEmpty() || !bus().isConnected())
         return 0;
-    for (const Binding& b : m_bindings) {
+    for (const Binding& b : qAsConst(m_bindings)) {
         if (b.trigger == trigger)
             return 0;  // already bound by this program
     }
     const int id = m_nextId++;
     // The same combination keeps its identifier from run to run, so keys the
     // user picked for it in the desktop's settings stay with it.
-    m_bindings.insert(id, {QStringLiteral("hotkey-") + trigger, trigger, std::move(pressed)});
+    m_bindings.insert(id, {QStringLiteral("hotkey-") + trigger, trigger, std::move(pressed),
+                           std::move(settled), State::Pending});
     scheduleRebind();
     return id;
 }
@@ -104,9 +169,19 @@ void PortalGlobalHotkeys::release(int id)
         scheduleRebind();
 }
 
+GlobalHotkeys::State PortalGlobalHotkeys::state(int id) const
+{
+    const auto it = m_bindings.constFind(id);
+    return it == m_bindings.constEnd() ? State::Refused : it->state;
+}
+
 // Binds made together (the two at start-up) go to the portal as one set.
 void PortalGlobalHotkeys::scheduleRebind()
 {
+    if (m_busy) {
+        m_rebindAgain = true;  // after the answer on its way
+        return;
+    }
     if (m_rebindScheduled)
         return;
     m_rebindScheduled = true;
@@ -116,15 +191,37 @@ void PortalGlobalHotkeys::scheduleRebind()
     });
 }
 
+QVariant PortalGlobalHotkeys::shortcutSet() const
+{
+    portal::Shortcuts shortcuts;
+    for (const Binding& b : m_bindings) {
+        shortcuts.append({b.shortcutId,
+                          {{QStringLiteral("description"), QStringLiteral("tesk: ") + b.trigger},
+                           {QStringLiteral("preferred_trigger"), b.trigger}}});
+    }
+    return QVariant::fromValue(shortcuts);
+}
+
 void PortalGlobalHotkeys::rebind()
 {
     closeSession();
+    m_rebindAgain = false;
     if (m_bindings.isEmpty())
         return;
+    m_sent = QSet<int>();
+    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it)
+        m_sent.insert(it.key());
+    m_busy = true;
+    m_answerTimer.start(kAnswerTimeoutMs);
+    // The set goes with the session too: some desktops bind only what the
+    // session was made with.
     const QVariantMap options{
-        {QStringLiteral("session_handle_token"), QStringLiteral("tesk%1").arg(m_nextToken++)}};
-    if (!request("CreateSession", {}, options, SLOT(sessionCreated(uint, QVariantMap))))
+        {QStringLiteral("session_handle_token"), QString::fromLatin1(kSessionName)},
+        {QStringLiteral("shortcuts"), shortcutSet()}};
+    if (!request("CreateSession", {}, options, SLOT(sessionCreated(uint, QVariantMap)))) {
         qWarning() << "the desktop's shortcut portal did not take a session: hot keys are off";
+        settle({});
+    }
 }
 
 bool PortalGlobalHotkeys::request(const char* method, QVariantList arguments, QVariantMap options,
@@ -163,40 +260,73 @@ void PortalGlobalHotkeys::sessionCreated(uint response, const QVariantMap& resul
                                 : handle.toString();
     if (response != 0 || session.isEmpty()) {
         qWarning() << "the desktop's shortcut portal refused a session: hot keys are off";
+        settle({});
         return;
     }
     m_session = session;
-    portal::Shortcuts shortcuts;
-    for (const Binding& b : m_bindings) {
-        shortcuts.append({b.shortcutId,
-                          {{QStringLiteral("description"), QStringLiteral("tesk: ") + b.trigger},
-                           {QStringLiteral("preferred_trigger"), b.trigger}}});
-    }
     if (!request("BindShortcuts",
-                 {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts),
-                  QString()},
-                 {}, SLOT(shortcutsBound(uint, QVariantMap))))
+                 {QVariant::fromValue(QDBusObjectPath(session)), shortcutSet(), QString()}, {},
+                 SLOT(shortcutsBound(uint, QVariantMap)))) {
         qWarning() << "the desktop's shortcut portal did not take the hot keys";
+        settle({});
+    }
 }
 
 // The desktop says which shortcuts it bound (the user may have declined or
-// changed some); the ones it left out are said in the log.
+// changed some); where kglobalaccel keeps them, it says which got a key.
 void PortalGlobalHotkeys::shortcutsBound(uint response, const QVariantMap& results)
 {
     forgetRequest();
-    if (response != 0) {
+    QSet<QString> bound;
+    if (response == 0) {
+        portal::Shortcuts listed;
+        results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> listed;
+        for (const portal::Shortcut& s : qAsConst(listed))
+            bound.insert(s.id);
+        QStringList ids(bound.cbegin(), bound.cend());
+        const QMap<QString, bool> keys = kglobalaccelKeys(
+            {QString::fromLatin1(kSessionName), QGuiApplication::desktopFileName()}, ids);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            if (!it.value())
+                bound.remove(it.key());
+    } else {
         qWarning() << "the desktop did not bind the hot keys (answer" << response << ")";
-        return;
     }
-    portal::Shortcuts bound;
-    results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> bound;
-    for (const Binding& b : m_bindings) {
-        const bool found =
-            std::any_of(bound.cbegin(), bound.cend(),
-                        [&](const portal::Shortcut& s) { return s.id == b.shortcutId; });
-        if (!found)
-            qWarning().noquote() << "the desktop did not bind the hot key" << b.trigger;
+    settle(bound);
+}
+
+void PortalGlobalHotkeys::answerTimedOut()
+{
+    qWarning() << "the desktop's shortcut portal did not answer: hot keys are off";
+    forgetRequest();
+    settle({});
+}
+
+void PortalGlobalHotkeys::settle(const QSet<QString>& bound)
+{
+    m_answerTimer.stop();
+    m_busy = false;
+    // Each binding of the round gets its answer; the callbacks may bind or
+    // release, so they run after the states are set, from copies.
+    QList<std::pair<std::function<void(bool)>, bool>> calls;
+    for (int id : qAsConst(m_sent)) {
+        auto it = m_bindings.find(id);
+        if (it == m_bindings.end())
+            continue;  // released meanwhile
+        const State now = bound.contains(it->shortcutId) ? State::Bound : State::Refused;
+        if (now == State::Refused)
+            qWarning().noquote() << "the desktop did not bind the hot key" << it->trigger;
+        const bool changed = it->state != now;
+        it->state = now;
+        if (changed && it->settled)
+            calls.append({it->settled, now == State::Bound});
     }
+    m_sent.clear();
+    QPointer<PortalGlobalHotkeys> self(this);
+    for (const auto& call : qAsConst(calls))
+        call.first(call.second);
+    if (self && m_rebindAgain)
+        scheduleRebind();
 }
 
 void PortalGlobalHotkeys::activated(const QDBusObjectPath& session, const QString& shortcutId,
@@ -204,8 +334,8 @@ void PortalGlobalHotkeys::activated(const QDBusObjectPath& session, const QStrin
 {
     if (session.path() != m_session)
         return;  // an earlier session's, or another program's
-    for (const Binding& b : m_bindings) {
-        if (b.shortcutId == shortcutId) {
+    for (const Binding& b : qAsConst(m_bindings)) {
+        if (b.shortcutId == shortcutId && b.state == State::Bound) {
             // Copied: the handler may bind or release.
             const std::function<void()> pressed = b.pressed;
             pressed();
@@ -223,6 +353,7 @@ void PortalGlobalHotkeys::closeSession()
     QDBusMessage close = QDBusMessage::createMethodCall(
         QString::fromLatin1(portal::kService), m_session, QString::fromLatin1(portal::kSession),
         QStringLiteral("Close"));
-    bus().send(close);
+    // Waited for: a new session of the same name may be made right after.
+    bus().call(close, QDBus::Block, kProbeTimeoutMs);
     m_session.clear();
 }

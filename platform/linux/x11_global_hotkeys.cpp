@@ -79,7 +79,13 @@ X11GlobalHotkeys::~X11GlobalHotkeys()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-int X11GlobalHotkeys::bind(const QKeySequence& keys, std::function<void()> pressed)
+GlobalHotkeys::State X11GlobalHotkeys::state(int id) const
+{
+    return m_bindings.contains(id) ? State::Bound : State::Refused;
+}
+
+int X11GlobalHotkeys::bind(const QKeySequence& keys, std::function<void()> pressed,
+                           std::function<void(bool)>)
 {
     if (!QX11Info::isPlatformX11() || keys.isEmpty())
         return 0;

@@ -13,8 +13,11 @@ class X11GlobalHotkeys : public GlobalHotkeys, public QAbstractNativeEventFilter
 public:
     X11GlobalHotkeys();
     ~X11GlobalHotkeys() override;
-    int bind(const QKeySequence& keys, std::function<void()> pressed) override;
+    // Bound at once, or refused: never pending.
+    int bind(const QKeySequence& keys, std::function<void()> pressed,
+             std::function<void(bool bound)> settled = {}) override;
     void release(int id) override;
+    State state(int id) const override;
     Reach reach() const override;
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 

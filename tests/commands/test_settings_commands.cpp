@@ -9,6 +9,7 @@
 #include "app/shell/system_tray.h"
 #include "automation/process_moniter.h"
 #include "commands/tesk.h"
+#include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
 #include "tests/support/program_folder_test_main.h"
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -124,6 +126,69 @@ private slots:
                  QString(QChar(0)));
         QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+M")).text,
                  QString(QChar(1)));
+        QVERIFY(m_window->confShortcutBound);
+    }
+
+    // A desktop that binds through its shortcut service answers later: the
+    // page hears whether the key is bound only once the desktop has said,
+    // from "setConf" and from "getConf" alike, and a key the desktop did not
+    // bind is "not bound".
+    void desktopAnswersLater()
+    {
+        struct LaterHotkeys : GlobalHotkeys
+        {
+            QMap<int, std::function<void(bool)>> waiting;
+            QMap<int, State> states;
+            int next = 1;
+            int bind(const QKeySequence&, std::function<void()>,
+                     std::function<void(bool)> settled) override
+            {
+                waiting.insert(next, settled);
+                states.insert(next, State::Pending);
+                return next++;
+            }
+            void release(int id) override
+            {
+                waiting.remove(id);
+                states.remove(id);
+            }
+            State state(int id) const override { return states.value(id, State::Refused); }
+            Reach reach() const override { return Reach::ThroughDesktop; }
+            void answer(bool bound)
+            {
+                const auto calls = waiting;
+                waiting.clear();
+                for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+                    states[it.key()] = bound ? State::Bound : State::Refused;
+                    it.value()(bound);
+                }
+            }
+        };
+        auto* desktop = new LaterHotkeys;
+        platform::setGlobalHotkeys(desktop);
+        auto restore = qScopeGuard([&] {
+            setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+M"));
+            platform::setGlobalHotkeys(nullptr);
+            setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+M"));
+        });
+
+        const auto set =
+            send({{"funcname", "setConf"}, {"confKey", "showConf"}, {"confValue", "Ctrl+Alt+K"}});
+        const auto conf = send({{"funcname", "getConf"}});
+        QCOMPARE(set->count, 0);
+        QCOMPARE(conf->count, 0);
+        desktop->answer(false);
+        QCOMPARE(set->count, 1);
+        QCOMPARE(set->text, QString(QChar(0)));
+        QCOMPARE(conf->count, 1);
+        QVERIFY2(conf->text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+K,\\u0000\"")),
+                 qPrintable(conf->text));
+
+        const auto again =
+            send({{"funcname", "setConf"}, {"confKey", "showConf"}, {"confValue", "Ctrl+Alt+L"}});
+        QCOMPARE(again->count, 0);
+        desktop->answer(true);
+        QCOMPARE(again->text, QString(QChar(1)));
         QVERIFY(m_window->confShortcutBound);
     }
 

@@ -1,9 +1,12 @@
 // A desktop portal with global shortcuts, for tests on a private session
 // bus (Debian 12's GNOME has no such portal, and KDE's needs its compositor).
-// It answers CreateSession and BindShortcuts as the portal does, with a
-// Response signal on the request object, and binds every shortcut with its
-// preferred keys. Its own interface, org.tesk.FakePortal, lets the test see
-// the bound set (Bound) and press a shortcut (Press).
+// It answers CreateSession and BindShortcuts as the portal's documentation
+// says, with a Response signal on the request object, binding in
+// BindShortcuts every shortcut with its preferred keys, except keys another
+// program holds. Its own interface, org.tesk.FakePortal, lets the test see
+// the bound set (Bound), have a key held elsewhere (Hold) and press a
+// shortcut (Press). What only the real portal can show (KDE's own rules) is
+// tested against the real one.
 
 #include "platform/linux/portal_shortcuts.h"
 
@@ -47,8 +50,10 @@ public slots:
         m_bound.clear();
         portal::Shortcuts answer;
         for (const portal::Shortcut& s : shortcuts) {
-            m_bound.append(s.id + QLatin1Char('=')
-                           + s.data.value(QStringLiteral("preferred_trigger")).toString());
+            const QString trigger = s.data.value(QStringLiteral("preferred_trigger")).toString();
+            if (m_held.contains(trigger))
+                continue;  // another program has it: not bound, not in the answer
+            m_bound.append(s.id + QLatin1Char('=') + trigger);
             answer.append({s.id,
                            {{QStringLiteral("trigger_description"),
                              s.data.value(QStringLiteral("preferred_trigger"))}}});
@@ -60,6 +65,7 @@ public slots:
 
     // For the test.
     QStringList Bound() const { return m_bound; }
+    void Hold(const QString& trigger) { m_held.append(trigger); }
     int Bindings() const { return m_bindings; }
     void Press(const QString& id)
     {
@@ -85,6 +91,7 @@ private:
 
     QString m_session;
     QStringList m_bound;
+    QStringList m_held;
     int m_bindings = 0;
 };
 
@@ -100,6 +107,7 @@ public:
 public slots:
     QStringList Bound() const { return m_portal->Bound(); }
     int Bindings() const { return m_portal->Bindings(); }
+    void Hold(const QString& trigger) { m_portal->Hold(trigger); }
     void Press(const QString& id) { m_portal->Press(id); }
 
 private:

@@ -510,11 +510,18 @@ private slots:
             PortalGlobalHotkeys hotkeys;
             QCOMPARE(hotkeys.reach(), GlobalHotkeys::Reach::ThroughDesktop);
             int shown = 0, tested = 0;
-            const int conf =
-                hotkeys.bind(QKeySequence(QStringLiteral("Ctrl+Alt+S")), [&] { ++shown; });
+            QList<bool> settled;
+            const auto note = [&](bool bound) { settled << bound; };
+            const int conf = hotkeys.bind(
+                QKeySequence(QStringLiteral("Ctrl+Alt+S")), [&] { ++shown; }, note);
             QVERIFY(conf != 0);
-            QVERIFY(hotkeys.bind(QKeySequence(QStringLiteral("Ctrl+Shift+F5")), [&] { ++tested; }));
+            QCOMPARE(hotkeys.state(conf), GlobalHotkeys::State::Pending);
+            const int test = hotkeys.bind(
+                QKeySequence(QStringLiteral("Ctrl+Shift+F5")), [&] { ++tested; }, note);
+            QVERIFY(test);
             QCOMPARE(hotkeys.bind(QKeySequence(QStringLiteral("Ctrl+Alt+S")), [] {}), 0);
+            QTRY_COMPARE(settled, (QList<bool>{true, true}));
+            QCOMPARE(hotkeys.state(conf), GlobalHotkeys::State::Bound);
             QTRY_COMPARE(askFakePortal("Bound").toStringList(),
                          QStringList({"hotkey-CTRL+ALT+s=CTRL+ALT+s",
                                       "hotkey-CTRL+SHIFT+F5=CTRL+SHIFT+F5"}));
@@ -534,6 +541,16 @@ private slots:
             askFakePortal("Press", {QStringLiteral("hotkey-CTRL+ALT+s")});  // released
             QTest::qWait(200);
             QCOMPARE(shown, 1);
+
+            // A key another program holds is not bound, and said so.
+            askFakePortal("Hold", {QStringLiteral("ALT+F10")});
+            settled.clear();
+            const int held = hotkeys.bind(
+                QKeySequence(QStringLiteral("Alt+F10")), [&] { ++shown; }, note);
+            QVERIFY(held);
+            QTRY_COMPARE(settled, QList<bool>{false});
+            QCOMPARE(hotkeys.state(held), GlobalHotkeys::State::Refused);
+            QCOMPARE(hotkeys.state(test), GlobalHotkeys::State::Bound);
         }
         fake.terminate();
         fake.waitForFinished(3000);
