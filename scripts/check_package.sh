@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks the Debian package in the folder given: its desktop entry with
 # desktop-file-validate, its AppStream metainfo with appstreamcli (offline:
-# the screenshot's address is not fetched), and the whole package with
-# lintian, which must report no error.
+# the screenshot's address is not fetched), the whole package with lintian,
+# which must report no error, and that no file of it trusts the public test
+# update key (its secret half is in the repository).
 set -eu
 folder=$1
 deb=$(ls "$folder"/tesk_*.deb 2>/dev/null | tail -n 1)
@@ -21,4 +22,10 @@ for info in "$work"/usr/share/metainfo/*.metainfo.xml; do
   appstreamcli validate --no-net "$info" || status=1
 done
 lintian --allow-root --tag-display-limit 0 --fail-on error "$deb" || status=1
+test_key=$(tr -d '[:space:]' <"$(dirname "$0")/../tests/update/keys/test_key.pub")
+if grep -rqi -- "$test_key" "$work"; then
+  echo "the package trusts the public test update key:" >&2
+  grep -rli -- "$test_key" "$work" >&2
+  status=1
+fi
 exit $status

@@ -24,7 +24,7 @@ done
 key="${TESK_UPDATE_PUBLIC_KEY:-}"
 test_key=$(tr -d '[:space:]' <"$root/tests/update/keys/test_key.pub")
 if [ -n "$key" ] && [ "${key,,}" = "${test_key,,}" ] && [ "$test_package" -ne 1 ]; then
-  echo "package.sh: TESK_UPDATE_PUBLIC_KEY is the public TEST key; a package that trusts it" \
+  echo "package.sh refused: TESK_UPDATE_PUBLIC_KEY is the public TEST key; a package that trusts it" \
     "installs anything signed with the published secret half. Pass --test-package to build" \
     "one for testing." >&2
   exit 1
