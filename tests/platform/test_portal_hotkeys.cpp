@@ -15,14 +15,18 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -65,14 +69,44 @@ struct KdeSession
         return true;
     }
 
-    ~KdeSession()
+    // Ends every service the bus started (kglobalaccel keeps its key grabs
+    // on the X server while it lives, and the next test needs the keys),
+    // then the bus.
+    void endServices()
     {
-        // The services end with their bus.
+        QDBusConnection connection = QDBusConnection::sessionBus();
+        QList<uint> pids;
+        if (connection.isConnected()) {
+            const QStringList names = connection.interface()->registeredServiceNames().value();
+            for (const QString& name : names) {
+                const uint pid = connection.interface()->servicePid(name).value();
+                if (pid && pid != uint(QCoreApplication::applicationPid()) && !pids.contains(pid)
+                    && pid != uint(bus.processId()))
+                    pids << pid;
+            }
+        }
+        for (uint pid : qAsConst(pids))
+            ::kill(pid_t(pid), SIGTERM);
+        QElapsedTimer waited;
+        waited.start();
+        const auto alive = [](uint pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            // Gone, or a zombie (" Z ") waiting for its parent.
+            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+        };
+        for (uint pid : qAsConst(pids)) {
+            while (alive(pid) && waited.elapsed() < 5000)
+                QThread::msleep(50);
+            if (alive(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
         if (bus.state() != QProcess::NotRunning) {
             bus.terminate();
             bus.waitForFinished(3000);
         }
     }
+
+    ~KdeSession() { endServices(); }
 };
 
 // Presses a combination on the X server, as a keyboard would.
@@ -214,7 +248,9 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     PortalHotkeysTest test;
-    return QTest::qExec(&test, argc, argv);
+    const int result = QTest::qExec(&test, argc, argv);
+    session.endServices();
+    return result;
 }
 
 #include "test_portal_hotkeys.moc"
