@@ -10,6 +10,7 @@
 #include "platform/linux/x11_global_hotkeys.h"
 #include "platform/linux/xfconf_mouse_settings.h"
 #include "platform/pointer_speed_scale.h"
+#include "tests/support/private_session.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -31,47 +32,6 @@
 #include <cstring>
 
 namespace {
-
-// A private home, configuration folder and session bus for this process and
-// the tools it runs.
-struct PrivateSession
-{
-    QTemporaryDir home;
-    QProcess bus;
-
-    bool start()
-    {
-        if (!home.isValid())
-            return false;
-        const QByteArray path = home.path().toUtf8();
-        qputenv("HOME", path);
-        qputenv("XDG_CONFIG_HOME", path + "/.config");
-        qputenv("XDG_DATA_HOME", path + "/.local/share");
-        qputenv("XDG_CACHE_HOME", path + "/.cache");
-        qputenv("GSETTINGS_BACKEND", "keyfile");
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-        if (!bus.waitForStarted(5000))
-            return false;
-        QByteArray address;
-        while (!address.contains('\n') && bus.waitForReadyRead(5000))
-            address += bus.readAllStandardOutput();
-        if (!address.contains('\n'))
-            return false;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
-        return true;
-    }
-
-    ~PrivateSession()
-    {
-        if (bus.state() != QProcess::NotRunning) {
-            bus.terminate();
-            bus.waitForFinished(3000);
-        }
-    }
-};
 
 // A tool's output, trimmed; the test fails when it does not run.
 QString run(const QString& program, const QStringList& arguments)

@@ -11,103 +11,20 @@
 // the same, and lets a later run of the same name take its keys again.
 
 #include "platform/linux/portal_global_hotkeys.h"
+#include "tests/support/private_session.h"
 #include "tests/support/x11_keys.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <csignal>
 #include <memory>
 
 namespace {
-
-// A private home and session bus, with the environment a KDE session gives
-// the services the bus starts.
-struct KdeSession
-{
-    QTemporaryDir home;
-    QProcess bus;
-
-    bool start()
-    {
-        if (!home.isValid())
-            return false;
-        const QByteArray path = home.path().toUtf8();
-        QDir().mkpath(home.path() + QStringLiteral("/run"));
-        QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("HOME", path);
-        qputenv("XDG_CONFIG_HOME", path + "/.config");
-        qputenv("XDG_DATA_HOME", path + "/.local/share");
-        qputenv("XDG_CACHE_HOME", path + "/.cache");
-        qputenv("XDG_RUNTIME_DIR", path + "/run");
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        // The services are started with the bus's environment.
-        bus.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-        if (!bus.waitForStarted(5000))
-            return false;
-        QByteArray address;
-        while (!address.contains('\n') && bus.waitForReadyRead(5000))
-            address += bus.readAllStandardOutput();
-        if (!address.contains('\n'))
-            return false;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
-        return true;
-    }
-
-    // Ends every service the bus started (kglobalaccel keeps its key grabs
-    // on the X server while it lives, and the next test needs the keys),
-    // then the bus.
-    void endServices()
-    {
-        QDBusConnection connection = QDBusConnection::sessionBus();
-        QList<uint> pids;
-        if (connection.isConnected()) {
-            const QStringList names = connection.interface()->registeredServiceNames().value();
-            for (const QString& name : names) {
-                const uint pid = connection.interface()->servicePid(name).value();
-                if (pid && pid != uint(QCoreApplication::applicationPid()) && !pids.contains(pid)
-                    && pid != uint(bus.processId()))
-                    pids << pid;
-            }
-        }
-        for (uint pid : qAsConst(pids))
-            ::kill(pid_t(pid), SIGTERM);
-        QElapsedTimer waited;
-        waited.start();
-        const auto alive = [](uint pid) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            // Gone, or a zombie (" Z ") waiting for its parent.
-            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-        };
-        for (uint pid : qAsConst(pids)) {
-            while (alive(pid) && waited.elapsed() < 5000)
-                QThread::msleep(50);
-            if (alive(pid))
-                ::kill(pid_t(pid), SIGKILL);
-        }
-        if (bus.state() != QProcess::NotRunning) {
-            bus.terminate();
-            bus.waitForFinished(3000);
-        }
-    }
-
-    ~KdeSession() { endServices(); }
-};
 
 // Presses a combination on the X server, as a keyboard would.
 void press(std::initializer_list<unsigned long> keys)
@@ -241,15 +158,17 @@ int main(int argc, char** argv)
         fprintf(stderr, "needs an X display\n");
         return 1;
     }
-    KdeSession session;
-    if (!session.start()) {
+    // The environment a KDE session gives the services the bus starts.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    PrivateSession session;
+    if (!session.start("KDE")) {
         fprintf(stderr, "could not start a private session bus\n");
         return 1;
     }
     QApplication app(argc, argv);
     PortalHotkeysTest test;
     const int result = QTest::qExec(&test, argc, argv);
-    session.endServices();
+    session.end();
     return result;
 }
 
