@@ -1,7 +1,7 @@
 #include "app/crash_reporting.h"
 
-#include "app/base/logging.h"
-#include "app/base/program_paths.h"
+#include "base/logging.h"
+#include "base/program_paths.h"
 #include "platform/crash_handler.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // the application object, run the event loop, and shut down in order; a
 // pending client update starts the updater only after everything else ended.
 
-#include "app/base/logging.h"
-#include "app/base/user_folders.h"
 #include "app/built_in_update_source.h"
 #include "app/cefapplication.h"
+#include "base/logging.h"
+#include "base/user_folders.h"
 #include "browser/client_app.h"
 #include "browser/client_handler.h"
 #include "browser/command_line.h"

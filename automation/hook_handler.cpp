@@ -1,6 +1,6 @@
 #include "automation/hook_handler.h"
 
-#include "app/base/page_events.h"
+#include "base/page_events.h"
 #include "platform/platform.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "automation/process_moniter.h"
 
-#include "app/base/logging.h"
-#include "app/base/page_events.h"
-#include "app/base/program_paths.h"
+#include "base/logging.h"
+#include "base/page_events.h"
+#include "base/program_paths.h"
 #include "platform/platform.h"
 #include "platform/process_list.h"
 

@@ -5,7 +5,7 @@
 //
 // usage: bench_update_download [ROUNDS]   (run from the build folder)
 
-#include "app/base/program_paths.h"
+#include "base/program_paths.h"
 #include "tests/support/program_scope.h"
 #include "update/ps_update_downloader.h"
 

@@ -1,8 +1,8 @@
 #include "browser/browser_page.h"
 
-#include "app/base/logging.h"
-#include "app/base/program_paths.h"
-#include "app/base/user_folders.h"
+#include "base/logging.h"
+#include "base/program_paths.h"
+#include "base/user_folders.h"
 #include "browser/bridge_script.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"

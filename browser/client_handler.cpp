@@ -1,6 +1,6 @@
 #include "browser/client_handler.h"
 
-#include "app/base/logging.h"
+#include "base/logging.h"
 
 #include "browser/browser_page.h"
 #include "browser/command_line.h"

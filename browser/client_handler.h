@@ -5,7 +5,7 @@
 // through the message router to its one window handler, reloads the start
 // page after a renderer failure, and sends the six page events.
 
-#include "app/base/page_events.h"
+#include "base/page_events.h"
 #include "browser/query_callback.h"
 
 #include <QByteArray>

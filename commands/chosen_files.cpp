@@ -1,7 +1,7 @@
 #include "commands/chosen_files.h"
 
-#include "app/base/program_paths.h"
-#include "app/base/text_file.h"
+#include "base/program_paths.h"
+#include "base/text_file.h"
 #include "commands/document_folders.h"
 #include "platform/confined_files.h"
 

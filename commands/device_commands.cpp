@@ -1,6 +1,6 @@
 #include "commands/device_commands.h"
 
-#include "app/base/client_configuration.h"
+#include "base/client_configuration.h"
 #include "commands/argument_readings.h"
 #include "commands/byte_text.h"
 #include "commands/command_registry.h"

@@ -1,6 +1,6 @@
 #include "commands/document_folders.h"
 
-#include "app/base/program_paths.h"
+#include "base/program_paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "commands/pending_documents.h"
 
-#include "app/base/logging.h"
-#include "app/base/program_paths.h"
-#include "app/base/text_file.h"
+#include "base/logging.h"
+#include "base/program_paths.h"
+#include "base/text_file.h"
 #include "commands/document_folders.h"
 #include "platform/confined_files.h"
 

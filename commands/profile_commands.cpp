@@ -1,7 +1,7 @@
 #include "commands/profile_commands.h"
 
-#include "app/base/program_paths.h"
-#include "app/base/text_file.h"
+#include "base/program_paths.h"
+#include "base/text_file.h"
 #include "commands/argument_readings.h"
 #include "commands/chosen_files.h"
 #include "commands/command_registry.h"

@@ -2,12 +2,10 @@
 // recording, file dialogs and navigation.
 // Their registry entries are settingsCommandEntries() (command_registry.h).
 
-#include "app/base/client_configuration.h"
-#include "app/base/program_paths.h"
-#include "app/base/user_folders.h"
-#include "app/shell/global_shortcut.h"
-#include "app/shell/system_tray.h"
 #include "automation/hook_handler.h"
+#include "base/client_configuration.h"
+#include "base/program_paths.h"
+#include "base/user_folders.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
 #include "browser/external_scheme_handler.h"
@@ -18,6 +16,8 @@
 #include "platform/autostart.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "shell/global_shortcut.h"
+#include "shell/system_tray.h"
 
 #include <QDesktopServices>
 #include <QDir>

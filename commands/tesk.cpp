@@ -1,18 +1,18 @@
 #include "commands/tesk.h"
 
-#include "app/base/client_configuration.h"
-#include "app/base/globals.h"
-#include "app/base/logging.h"
-#include "app/base/page_events.h"
-#include "app/base/program_paths.h"
-#include "app/shell/global_shortcut.h"
-#include "app/shell/system_tray.h"
 #include "automation/process_moniter.h"
+#include "base/client_configuration.h"
+#include "base/globals.h"
+#include "base/logging.h"
+#include "base/page_events.h"
+#include "base/program_paths.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
 #include "browser/tesk_web_view.h"
 #include "commands/argument_readings.h"
 #include "commands/command_registry.h"
+#include "shell/global_shortcut.h"
+#include "shell/system_tray.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 // the command dispatcher (command_registry.h). Closing it only hides it. It
 // owns the profile documents the page works on (pending_documents.h).
 
-#include "app/base/client_conf.h"
+#include "base/client_conf.h"
 #include "browser/query_callback.h"
 #include "commands/pending_documents.h"
 

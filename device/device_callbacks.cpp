@@ -1,6 +1,6 @@
 #include "device/device_callbacks.h"
 
-#include "app/base/page_events.h"
+#include "base/page_events.h"
 
 #include <QMutex>
 #include <QMutexLocker>

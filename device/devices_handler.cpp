@@ -1,6 +1,6 @@
 #include "device/devices_handler.h"
 
-#include "app/base/program_paths.h"
+#include "base/program_paths.h"
 #include "device/device_callbacks.h"
 
 #include <QCoreApplication>

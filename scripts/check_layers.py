@@ -9,8 +9,8 @@ A layer may use only layers declared before it, so the declarations cannot
 form a cycle. This script reads those declarations and then every C++ file
 of every layer folder: a file may include headers of its own folder and of
 the folders its layer uses (directly or through them), nothing else. A file
-belongs to the deepest declared folder that holds it (app/base/x.h belongs to
-app/base, not to app).
+belongs to the deepest declared folder that holds it (base/x.h belongs to
+base, not to app).
 
     check_layers.py [--root DIR]    check the tree; exit 1 on a violation
     check_layers.py --graph         print the layers and what each uses

@@ -1,6 +1,6 @@
 #include "update/ps_update_downloader.h"
 
-#include "app/base/logging.h"
+#include "base/logging.h"
 #include "update/package/client_install.h"
 #include "update/package/update_package.h"
 #include "update/update_cache.h"

@@ -1,10 +1,10 @@
 #include "update/update_cache.h"
 
-#include "app/base/client_configuration.h"
-#include "app/base/logging.h"
-#include "app/base/program_paths.h"
-#include "app/base/text_file.h"
-#include "app/base/user_folders.h"
+#include "base/client_configuration.h"
+#include "base/logging.h"
+#include "base/program_paths.h"
+#include "base/text_file.h"
+#include "base/user_folders.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 

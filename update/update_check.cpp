@@ -1,7 +1,7 @@
 #include "update/update_check.h"
 
-#include "app/base/logging.h"
-#include "app/base/user_folders.h"
+#include "base/logging.h"
+#include "base/user_folders.h"
 #include "update/http_request_worker.h"
 #include "update/update_dialog.h"
 

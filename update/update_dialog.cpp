@@ -1,6 +1,6 @@
 #include "update/update_dialog.h"
 
-#include "app/base/program_paths.h"
+#include "base/program_paths.h"
 #include "update/package/client_install.h"
 #include "update/ps_update_downloader.h"
 #include "update/update_cache.h"

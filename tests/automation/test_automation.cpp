@@ -2,12 +2,12 @@
 // real X server, with their page events recorded as the browser would
 // receive them (their way into a page is the page bridge's test).
 
-#include "app/shell/global_shortcut.h"
 #include "automation/hook_handler.h"
 #include "automation/process_moniter.h"
 #include "platform/keyboard_hook.h"
 #include "platform/linux/x11_key_codes.h"
 #include "platform/platform.h"
+#include "shell/global_shortcut.h"
 #include "tests/support/program_scope.h"
 #include "tests/support/recording_page_events.h"
 #include "tests/support/x11_keys.h"

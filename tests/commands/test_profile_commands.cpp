@@ -1,7 +1,7 @@
 // The profile document commands through the real dispatcher of a real main
 // window, on a small fixture profile in a temporary program folder.
 
-#include "app/base/text_file.h"
+#include "base/text_file.h"
 #include "commands/chosen_files.h"
 #include "commands/profile_commands.h"
 #include "commands/profile_file.h"

@@ -3,15 +3,15 @@
 // private program folder, real X11 hot keys and pointer control, the XDG
 // autostart entry and the tray menu.
 
-#include "app/base/client_configuration.h"
 #include "app/cefapplication.h"
-#include "app/shell/global_shortcut.h"
-#include "app/shell/system_tray.h"
 #include "automation/process_moniter.h"
+#include "base/client_configuration.h"
 #include "commands/tesk.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
+#include "shell/global_shortcut.h"
+#include "shell/system_tray.h"
 #include "tests/support/program_folder_test_main.h"
 #include "tests/support/recording_mouse_settings.h"
 #include "tests/support/recording_shell.h"

@@ -44,7 +44,12 @@ class ProgramFolder:
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix='tesk-e2e-')
         self.path = os.path.join(self.root, 'program')
-        shutil.copytree(os.environ['TESK_STAGE_DIR'], self.path, symlinks=True)
+        # What a run of the staged client left there (scripts/run.sh runs it
+        # in that folder) stays out: the copy starts as a fresh folder would.
+        shutil.copytree(os.environ['TESK_STAGE_DIR'], self.path, symlinks=True,
+                        ignore=lambda folder, names: [
+                            n for n in names if folder == os.environ['TESK_STAGE_DIR']
+                            and (n in ('web.log', 'libhx.state', 'tupdates') or n.endswith('.dmp'))])
         for sub in ('tmp', 'home', 'config', 'home/Documents'):
             os.makedirs(os.path.join(self.root, sub), exist_ok=True)
 

@@ -36,10 +36,27 @@ bool copyFolder(const QString& from, const QString& to)
     return true;
 }
 
+namespace {
+
+// What a run of the staged client (scripts/run.sh runs it there) leaves in
+// its folder: a test's copy starts without it, as a fresh folder would.
+bool removeRunLeftovers(const QString& folder)
+{
+    for (const char* name : {"web.log", "libhx.state"})
+        QFile::remove(folder + QLatin1Char('/') + QLatin1String(name));
+    QDir(folder + QStringLiteral("/tupdates")).removeRecursively();
+    for (const QString& dump : QDir(folder).entryList({QStringLiteral("*.dmp")}, QDir::Files))
+        QFile::remove(folder + QLatin1Char('/') + dump);
+    return true;
+}
+
+}  // namespace
+
 ProgramFolder::ProgramFolder()
 {
     m_valid = m_root.isValid() && copyFolder(stagedProgramFolder(), path())
-              && QDir().mkpath(tempPath()) && QDir().mkpath(runtimePath())
+              && removeRunLeftovers(path()) && QDir().mkpath(tempPath())
+              && QDir().mkpath(runtimePath())
               && QFile::setPermissions(runtimePath(),
                                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -4,8 +4,8 @@
 // from there, so the application object finds its conf.xml, device library
 // and page beside it, and nothing is written into the build tree.
 
-#include "app/base/globals.h"
 #include "app/cefapplication.h"
+#include "base/globals.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
 #include "tests/support/program_folder.h"

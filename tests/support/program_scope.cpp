@@ -1,7 +1,7 @@
 #include "tests/support/program_scope.h"
 
-#include "app/base/globals.h"
-#include "app/base/host_identity.h"
+#include "base/globals.h"
+#include "base/host_identity.h"
 
 #include <QDir>
 

@@ -5,7 +5,7 @@
 // folder and the configuration that were there before, so one test cannot
 // leak its state into the next.
 
-#include "app/base/client_configuration.h"
+#include "base/client_configuration.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // raise them (device callbacks, macro recorder, process monitor) without a
 // browser. Events may arrive on any thread. Installed for its lifetime.
 
-#include "app/base/page_events.h"
+#include "base/page_events.h"
 
 #include <QMutex>
 #include <QMutexLocker>

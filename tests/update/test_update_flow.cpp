@@ -2,9 +2,9 @@
 // web service: the downloader's resume rules and every fault of the
 // service, the check's answers, and the dialog that downloads and installs.
 
-#include "app/base/client_configuration.h"
-#include "app/base/program_paths.h"
-#include "app/base/user_folders.h"
+#include "base/client_configuration.h"
+#include "base/program_paths.h"
+#include "base/user_folders.h"
 #include "platform/platform.h"
 #include "tests/support/client_process.h"
 #include "tests/support/peak_memory.h"

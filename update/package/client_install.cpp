@@ -1,8 +1,8 @@
 #include "update/package/client_install.h"
 
-#include "app/base/client_conf.h"
-#include "app/base/program_paths.h"
-#include "app/base/text_file.h"
+#include "base/client_conf.h"
+#include "base/program_paths.h"
+#include "base/text_file.h"
 #include "update/package/package_folder.h"
 
 #include <QDir>

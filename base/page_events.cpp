@@ -1,4 +1,4 @@
-#include "app/base/page_events.h"
+#include "base/page_events.h"
 
 #include <atomic>
 

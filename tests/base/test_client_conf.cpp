@@ -1,8 +1,8 @@
 // The client configuration document: the start-up read into map and text,
 // the edit-and-write of one attribute, and the bytes that reach the disk.
 
-#include "app/base/client_conf.h"
-#include "app/base/text_file.h"
+#include "base/client_conf.h"
+#include "base/text_file.h"
 #include "tests/support/test_files.h"
 
 #include <QDir>

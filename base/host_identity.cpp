@@ -1,4 +1,4 @@
-#include "app/base/host_identity.h"
+#include "base/host_identity.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

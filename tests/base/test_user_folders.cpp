@@ -3,8 +3,8 @@
 // copy, which seeds the user's data folder from the shipped files; and the
 // log, which is written nowhere else than it says.
 
-#include "app/base/logging.h"
-#include "app/base/user_folders.h"
+#include "base/logging.h"
+#include "base/user_folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/base/client_conf.h"
+#include "base/client_conf.h"
 
 #include <QFile>
 #include <QTextStream>

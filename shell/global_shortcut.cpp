@@ -1,4 +1,4 @@
-#include "app/shell/global_shortcut.h"
+#include "shell/global_shortcut.h"
 
 #include "platform/global_hotkeys.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
-#include "app/base/user_folders.h"
+#include "base/user_folders.h"
 
-#include "app/base/globals.h"
-#include "app/base/logging.h"
+#include "base/globals.h"
+#include "base/logging.h"
 
 #include <QDir>
 #include <QDirIterator>

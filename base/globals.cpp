@@ -1,4 +1,4 @@
-#include "app/base/globals.h"
+#include "base/globals.h"
 
 #include <QCoreApplication>
 

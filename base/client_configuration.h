@@ -4,7 +4,7 @@
 // back whole (`clientConfText`). There is one per process; the application
 // object loads it at start-up and every part reads and writes it here.
 
-#include "app/base/client_conf.h"
+#include "base/client_conf.h"
 
 class ClientConfiguration
 {

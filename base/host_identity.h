@@ -2,6 +2,6 @@
 // The host's hardware and IPv4 address, which the page reads as the
 // configuration keys "MacAddress" and "IpAddress".
 
-#include "app/base/client_conf.h"
+#include "base/client_conf.h"
 
 HostIdentity discoverHostIdentity();

@@ -1,6 +1,6 @@
-#include "app/base/program_paths.h"
+#include "base/program_paths.h"
 
-#include "app/base/globals.h"
+#include "base/globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

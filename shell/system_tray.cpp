@@ -1,4 +1,4 @@
-#include "app/shell/system_tray.h"
+#include "shell/system_tray.h"
 
 #include <QAction>
 #include <QIcon>

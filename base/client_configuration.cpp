@@ -1,7 +1,7 @@
-#include "app/base/client_configuration.h"
+#include "base/client_configuration.h"
 
-#include "app/base/program_paths.h"
-#include "app/base/text_file.h"
+#include "base/program_paths.h"
+#include "base/text_file.h"
 
 void ClientConfiguration::load(const HostIdentity& host)
 {

@@ -1,4 +1,4 @@
-#include "app/base/text_file.h"
+#include "base/text_file.h"
 
 #include <QFile>
 #include <QFileInfo>

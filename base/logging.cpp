@@ -1,4 +1,4 @@
-#include "app/base/logging.h"
+#include "base/logging.h"
 
 #include <QDateTime>
 #include <QFile>
