@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+// POSIX here: the log is opened without following a link at its place
+// (O_NOFOLLOW), which Qt's file classes cannot do.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// POSIX here: a file the page names is opened without blocking (a pipe in
+// its place must not hang the program) and then looked at through the
+// descriptor that was opened, which Qt's file classes cannot do.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <unistd.h>
-
 namespace {
 
 bool g_installed = false;
@@ -58,7 +56,8 @@ bool isInstalledProgramFolder(const QString& programFolder)
     const QString folder = withSlash(programFolder);
     if (QFileInfo::exists(folder + QLatin1String(kInstalledMarker)))
         return true;
-    return ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
+    // Whether this user may write there (Qt asks the system, as access() does).
+    return !QFileInfo(folder).isWritable();
 }
 
 ProgramFolders chooseProgramFolders(const QString& programFolder)

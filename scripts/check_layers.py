@@ -9,8 +9,16 @@ A layer may use only layers declared before it, so the declarations cannot
 form a cycle. This script reads those declarations and then every C++ file
 of every layer folder: a file may include headers of its own folder and of
 the folders its layer uses (directly or through them), nothing else. A file
-belongs to the deepest declared folder that holds it (base/x.h belongs to
-base, not to app).
+belongs to the deepest declared folder that holds it (update/package/x.h
+belongs to update/package, not to update).
+
+Two rules more for every layer file:
+  - the program's own headers are included with quotes ("base/x.h"), never
+    with angle brackets, so a reader tells them from the system's;
+  - X11 and POSIX headers (<X11/...>, <xcb/...>, <unistd.h>, <sys/...>, ...)
+    belong to platform/. A file elsewhere that must use one says so, and
+    why, on a line of its own:  // POSIX here: <reason>
+    (X11 is never allowed outside platform/).
 
     check_layers.py [--root DIR]    check the tree; exit 1 on a violation
     check_layers.py --graph         print the layers and what each uses
@@ -25,6 +33,13 @@ import tempfile
 
 LAYER = re.compile(r"^\s*tesk_layer\(([^)]*)\)", re.MULTILINE)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.MULTILINE)
+X11_HEADER = re.compile(r"^(X11/|xcb/|GL/glx)")
+POSIX_HEADER = re.compile(
+    r"^(unistd|fcntl|signal|pwd|grp|dirent|dlfcn|pthread|termios|poll|spawn|syslog|"
+    r"sched|semaphore|mqueue|utmpx?|netdb|ifaddrs)\.h$|^(sys|netinet|arpa|linux)/")
+POSIX_REASON = re.compile(r"^\s*//\s*POSIX here:\s*\S", re.MULTILINE)
+PLATFORM_FOLDER = "platform"
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
 
@@ -99,6 +114,23 @@ def check_includes(root, layers):
                     if target is not None and target not in allowed:
                         errors.append(f"{path}: includes {included}, but {library} may not use "
                                       f"{library_of[target]} ({target})")
+                errors += check_system_includes(path, folder, folders, text)
+    return errors
+
+
+def check_system_includes(path, folder, folders, text):
+    """Angle-bracket includes: never the program's own headers; X11 and POSIX
+    only in platform/ (POSIX elsewhere with a stated reason)."""
+    errors = []
+    in_platform = folder == PLATFORM_FOLDER or folder.startswith(PLATFORM_FOLDER + "/")
+    for included in SYSTEM_INCLUDE.findall(text):
+        if owner(os.path.dirname(included), folders) is not None:
+            errors.append(f'{path}: includes the program\'s own <{included}>: write "{included}"')
+        elif not in_platform and X11_HEADER.search(included):
+            errors.append(f"{path}: includes X11 header <{included}>, which belongs to platform/")
+        elif not in_platform and POSIX_HEADER.search(included) and not POSIX_REASON.search(text):
+            errors.append(f"{path}: includes POSIX header <{included}> outside platform/ "
+                          "without a '// POSIX here: <reason>' line")
     return errors
 
 
@@ -121,11 +153,15 @@ def write(path, text):
 
 
 def self_test():
-    """A clean tree passes; a stray include and a declared cycle fail."""
+    """A clean tree passes; a stray include, a program header in angle
+    brackets, an X11 or unexplained POSIX header outside platform/, and a
+    declared cycle fail."""
     with tempfile.TemporaryDirectory() as root:
         write(os.path.join(root, "CMakeLists.txt"),
+              "tesk_layer(platform lib_platform)\n"
               "tesk_layer(low lib_low)\ntesk_layer(low/deep lib_deep)\n"
               "tesk_layer(high lib_high\n  USES lib_low)\n")
+        write(os.path.join(root, "platform/x.cpp"), "#include <X11/Xlib.h>\n#include <unistd.h>\n")
         write(os.path.join(root, "low/a.h"), '#include "low/b.h"\n#include <QString>\n')
         write(os.path.join(root, "low/deep/c.h"), '#include "low/deep/d.h"\n')
         write(os.path.join(root, "high/h.cpp"), '#include "low/a.h"\n#include "high/h.h"\n')
@@ -135,6 +171,15 @@ def self_test():
         results.append(("lower layer includes a higher one", check(root), True))
         write(os.path.join(root, "low/a.h"), '#include "low/deep/c.h"\n')
         results.append(("layer includes an undeclared deeper folder", check(root), True))
+        write(os.path.join(root, "low/a.h"), "#include <low/b.h>\n")
+        results.append(("program header with angle brackets", check(root), True))
+        write(os.path.join(root, "low/a.h"), "#include <unistd.h>\n")
+        results.append(("POSIX header outside platform", check(root), True))
+        write(os.path.join(root, "low/a.h"),
+              "// POSIX here: it opens without following a link\n#include <sys/stat.h>\n")
+        results.append(("POSIX header with its reason", check(root), False))
+        write(os.path.join(root, "low/a.h"), "// POSIX here: no\n#include <X11/Xlib.h>\n")
+        results.append(("X11 header outside platform", check(root), True))
         write(os.path.join(root, "low/a.h"), "\n")
 
         write(os.path.join(root, "CMakeLists.txt"),
