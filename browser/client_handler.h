@@ -6,7 +6,7 @@
 // page after a renderer failure, and sends the six page events.
 
 #include "base/page_events.h"
-#include "browser/query_callback.h"
+#include "base/query_callback.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 // One page query on its way to the Qt main thread: posted to the active web
 // view with high priority, turned into its jsMessage signal there.
 
-#include "browser/query_callback.h"
+#include "base/query_callback.h"
 
 #include <QEvent>
 #include <QString>

@@ -2,7 +2,7 @@
 // The browser side of the page query router: hands every query to its
 // handlers in order until one takes it.
 
-#include "browser/query_callback.h"
+#include "base/query_callback.h"
 
 #include <QString>
 

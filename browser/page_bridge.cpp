@@ -1,59 +1,7 @@
 #include "browser/page_bridge.h"
 
+#include <QPointer>
 #include <QThread>
-
-QueryCallback::QueryCallback(PageBridge* bridge, int queryId, bool persistent)
-    : m_bridge(bridge)
-    , m_queryId(queryId)
-    , m_persistent(persistent)
-{
-}
-
-QueryCallback::QueryCallback(Sink sink, bool persistent)
-    : m_sink(std::move(sink))
-    , m_queryId(0)
-    , m_persistent(persistent)
-{
-}
-
-void QueryCallback::Success(const QString& response)
-{
-    deliver(true, 0, response);
-}
-
-void QueryCallback::Failure(int errorCode, const QString& errorMessage)
-{
-    deliver(false, errorCode, errorMessage);
-}
-
-void QueryCallback::deliver(bool success, int code, const QString& text)
-{
-    if (m_cancelled)
-        return;
-    if (!m_persistent && m_answered.exchange(true))
-        return;  // a non-persistent query takes its first answer only
-    if (m_sink) {
-        m_sink(success, code, text);
-        return;
-    }
-    PageBridge* bridge = m_bridge.data();
-    if (!bridge)
-        return;
-    const int id = m_queryId;
-    const bool persistent = m_persistent;
-    if (QThread::currentThread() == bridge->thread()) {
-        bridge->deliverAnswer(id, persistent, success, code, text);
-        return;
-    }
-    QPointer<PageBridge> guard(bridge);
-    QMetaObject::invokeMethod(
-        bridge,
-        [guard, id, persistent, success, code, text] {
-            if (guard)
-                guard->deliverAnswer(id, persistent, success, code, text);
-        },
-        Qt::QueuedConnection);
-}
 
 PageBridge::PageBridge(Trust trusted, Dispatch dispatch, QObject* parent)
     : QObject(parent)
@@ -66,7 +14,27 @@ void PageBridge::query(int id, const QString& request, bool persistent)
 {
     if (!m_trusted || !m_trusted())
         return;  // a page from elsewhere never reaches the native side
-    auto callback = std::make_shared<QueryCallback>(this, id, persistent);
+    // The answer goes to the page from this bridge's thread, whichever
+    // thread gives it; a bridge that is gone takes none.
+    QPointer<PageBridge> guard(this);
+    auto callback = std::make_shared<QueryCallback>(
+        [guard, id, persistent](bool success, int code, const QString& text) {
+            PageBridge* bridge = guard.data();
+            if (!bridge)
+                return;
+            if (QThread::currentThread() == bridge->thread()) {
+                bridge->deliverAnswer(id, persistent, success, code, text);
+                return;
+            }
+            QMetaObject::invokeMethod(
+                bridge,
+                [guard, id, persistent, success, code, text] {
+                    if (guard)
+                        guard->deliverAnswer(id, persistent, success, code, text);
+                },
+                Qt::QueuedConnection);
+        },
+        persistent);
     m_pending.insert(id, callback);
     if (m_dispatch)
         m_dispatch(request, persistent, callback);

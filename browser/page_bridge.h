@@ -10,7 +10,7 @@
 // bridge says it is ready; each new page load starts a new wait. A page from
 // outside the program folder is never ready.
 
-#include "browser/query_callback.h"
+#include "base/query_callback.h"
 
 #include <QHash>
 #include <QObject>
@@ -58,7 +58,6 @@ signals:
     void pageEvent(const QString& name, const QVariantList& args);
 
 private:
-    friend class QueryCallback;
     void deliverAnswer(int id, bool persistent, bool success, int code, const QString& text);
 
     void deliverWaiting();

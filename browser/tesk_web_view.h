@@ -7,7 +7,7 @@
 // Navigation and scripts act on the client handler's current browser.
 
 #include "browser/client_handler.h"
-#include "browser/query_callback.h"
+#include "base/query_callback.h"
 
 #include <QUrl>
 #include <QVariant>

@@ -5,7 +5,7 @@
 // settings_commands.cpp); the dispatcher looks a command up here and calls
 // its handler, so a command is found, and added, in exactly one place.
 
-#include "browser/query_callback.h"
+#include "base/query_callback.h"
 
 #include <QString>
 #include <QStringList>

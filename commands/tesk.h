@@ -6,7 +6,7 @@
 // owns the profile documents the page works on (pending_documents.h).
 
 #include "base/client_conf.h"
-#include "browser/query_callback.h"
+#include "base/query_callback.h"
 #include "commands/pending_documents.h"
 
 #include <QRect>

@@ -1,26 +1,25 @@
 #pragma once
 // The answer path of one page query: Success(text) or Failure(code, message).
-// Shared by everyone who holds the query; callable from any thread (the
-// answer is carried to the page's thread). A non-persistent query delivers
+// Shared by everyone who holds the query (the dispatcher, a handler that
+// answers later); callable from any thread. A non-persistent query delivers
 // only its first answer; a cancelled query (page navigated or closed,
-// renderer ended, page cancelled it) delivers nothing.
+// renderer ended, page cancelled it) delivers nothing. Where an answer goes
+// is the sink's business: the page's bridge carries it to the page's
+// thread; a test or a native caller takes it on the spot. Nothing here
+// knows the browser engine, so the commands and their tests do not either.
 
-#include <QPointer>
+#include <QMetaType>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
-class PageBridge;
-
 class QueryCallback
 {
 public:
     using Sink = std::function<void(bool success, int code, const QString& text)>;
 
-    QueryCallback(PageBridge* bridge, int queryId, bool persistent);
-    // Answers go to `sink` on the calling thread (native callers, tests).
     explicit QueryCallback(Sink sink, bool persistent = false);
 
     void Success(const QString& response);
@@ -28,15 +27,12 @@ public:
 
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
-    int queryId() const { return m_queryId; }
     bool isPersistent() const { return m_persistent; }
 
 private:
     void deliver(bool success, int code, const QString& text);
 
-    QPointer<PageBridge> m_bridge;
-    Sink m_sink;
-    const int m_queryId;
+    const Sink m_sink;
     const bool m_persistent;
     std::atomic<bool> m_answered{false};
     std::atomic<bool> m_cancelled{false};
