@@ -10,7 +10,7 @@
 #include "base/user_folders.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 #include "device/devices_handler.h"
 #include "platform/platform.h"
 #include "platform/runtime_folder.h"

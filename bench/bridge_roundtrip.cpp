@@ -8,7 +8,7 @@
 #include "bench/roundtrip_program.h"
 #include "browser/browser_page.h"
 #include "browser/tesk_web_view.h"
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 #include "tests/support/client_process.h"
 #include "tests/support/page_driver.h"
 #include "tests/support/program_folder.h"

@@ -6,7 +6,7 @@
 //
 // usage: bench_profile_commands    (needs an X display: the main window is real)
 
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 #include "tests/support/browser_scope.h"
 #include "tests/support/program_scope.h"
 

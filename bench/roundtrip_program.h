@@ -6,7 +6,7 @@
 // before the application object: call prepareBrowserBenchmark() first thing
 // in main().
 
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 #include "tests/support/browser_scope.h"
 #include "tests/support/page_driver.h"
 #include "tests/support/program_scope.h"

@@ -5,17 +5,6 @@
 
 #include <QWebEngineUrlRequestJob>
 
-bool mayOpenWithDesktop(const QUrl& url)
-{
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String(kHandedOffScheme))
-        return true;
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
-}
-
 void ExternalSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
     if (mayOpenWithDesktop(job->requestUrl()))

@@ -14,12 +14,6 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
-// The schemes ExternalSchemeHandler serves.
+// The schemes ExternalSchemeHandler serves (mayOpenWithDesktop(),
+// platform/shell.h, lets them through).
 constexpr char kHandedOffScheme[] = "spotify";
-
-// Whether the page may have `url` opened by the desktop's handler: a web
-// address (http, https) or the music player's (spotify:). Never a local
-// file, a folder or any other program's scheme: a hostile page must not
-// start whatever the desktop runs for those. The one rule for the page's
-// "openUrl" and for the hand-off of navigations.
-bool mayOpenWithDesktop(const QUrl& url);

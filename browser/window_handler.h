@@ -7,11 +7,6 @@
 
 #include <QVector>
 
-// Reads the numbers of a moveWindow request: from position 11 on, integers
-// in the manner of stream input (leading blanks, optional sign), each
-// optionally followed by one comma, up to the first failed read.
-QVector<int> parseMoveWindowNumbers(const QByteArray& request);
-
 namespace window_test {
 
 class Handler : public RouterHandler

@@ -1,5 +1,10 @@
 #include "commands/command_registry.h"
 
+#include "commands/argument_readings.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 const QVector<CommandEntry>& commandRegistry()
 {
     static const QVector<CommandEntry> registry = deviceCommandEntries() + profileCommandEntries()
@@ -22,4 +27,28 @@ bool hasRequiredMembers(const CommandEntry& command, const QVariantMap& params)
         if (!params.contains(member))
             return false;
     return true;
+}
+
+void dispatchCommand(CommandHost& host, const QString& funcname, const QVariantMap& params,
+                     const CallbackPtr& callback)
+{
+    const CommandEntry* command = findCommand(funcname);
+    if (!command)
+        return;  // no answer
+    if (command->prelude)
+        command->prelude();
+    if (!hasRequiredMembers(*command, params))
+        return;  // no answer
+    command->handler(host, params, callback);
+}
+
+void dispatchRequest(CommandHost& host, const QString& request, const CallbackPtr& callback)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(request.toUtf8());
+    if (!doc.isObject())
+        return;
+    const QVariantMap params = doc.object().toVariantMap();
+    if (!params.contains(QStringLiteral("funcname")))
+        return;
+    dispatchCommand(host, readText(params, QStringLiteral("funcname")), params, callback);
 }

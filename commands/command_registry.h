@@ -12,12 +12,12 @@
 #include <QVariantMap>
 #include <QVector>
 
-class tesk;
+class CommandHost;
 
 // Reads the arguments, does the work and answers through the callback (or
 // stays silent where the protocol says so). Runs on the main thread, with the
-// main window that received the query.
-using CommandHandler = void (*)(tesk& window, const QVariantMap& params,
+// host (the main window) that received the query.
+using CommandHandler = void (*)(CommandHost& host, const QVariantMap& params,
                                 const CallbackPtr& callback);
 
 struct CommandEntry
@@ -40,6 +40,13 @@ const QVector<CommandEntry>& commandRegistry();
 const CommandEntry* findCommand(const QString& funcname);
 // Every needed member is present, whatever its value.
 bool hasRequiredMembers(const CommandEntry& command, const QVariantMap& params);
+// Carries out the command `funcname` for `host`: an unknown command or a
+// missing member is not answered; the entry's prelude runs first.
+void dispatchCommand(CommandHost& host, const QString& funcname, const QVariantMap& params,
+                     const CallbackPtr& callback);
+// Carries out a request as the page sends it: a JSON object with a member
+// "funcname" (anything else is not answered).
+void dispatchRequest(CommandHost& host, const QString& request, const CallbackPtr& callback);
 
 // The families' entries, each defined beside its handlers.
 QVector<CommandEntry> deviceCommandEntries();

@@ -3,6 +3,7 @@
 // macro screens say what the second means for hot keys and recording.
 
 #include "commands/argument_readings.h"
+#include "commands/command_host.h"
 #include "commands/command_registry.h"
 #include "platform/desktop_session.h"
 #include "platform/global_hotkeys.h"
@@ -26,7 +27,7 @@ QJsonValue known(int value)
     return value == MouseSettingValues::kUnknown ? QJsonValue() : QJsonValue(value);
 }
 
-void modifyMouseSpeed(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+void modifyMouseSpeed(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
     if (platform::mouseSettings().setPointerSpeed(readInteger(params, QStringLiteral("speednum"))))
         callback->Success(QStringLiteral("modifyMouseSpeed success"));
@@ -34,7 +35,7 @@ void modifyMouseSpeed(tesk&, const QVariantMap& params, const CallbackPtr& callb
         callback->Failure(0, QStringLiteral("modifyMouseSpeed failed"));
 }
 
-void modifyMouseScrollLines(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+void modifyMouseScrollLines(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
     if (platform::mouseSettings().setWheelScrollLines(
             readInteger(params, QStringLiteral("linenum"))))
@@ -45,7 +46,7 @@ void modifyMouseScrollLines(tesk&, const QVariantMap& params, const CallbackPtr&
 
 // The desktop's time also becomes this program's own at once, so the page's
 // double-click test follows it.
-void modifyMouseDoubleClick(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+void modifyMouseDoubleClick(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
     const int position = readInteger(params, QStringLiteral("position"));
     if (position < 0 || position > 11
@@ -58,7 +59,7 @@ void modifyMouseDoubleClick(tesk&, const QVariantMap& params, const CallbackPtr&
 // {"desktop":"GNOME","speed":10,"lines":null,"linesSupported":false,
 //  "doubleClick":400}: what the desktop holds now; null where it has no
 // such setting or it could not be read.
-void getMouseSettings(tesk&, const QVariantMap&, const CallbackPtr& callback)
+void getMouseSettings(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
     MouseSettings& settings = platform::mouseSettings();
     const MouseSettingValues values = settings.current();
@@ -84,7 +85,7 @@ QString reachName(GlobalHotkeys::Reach reach)
 
 // {"wayland":true,"hotkeys":"desktop","recording":"xApplications"}: where
 // hot keys and macro recording reach in this session.
-void getSession(tesk&, const QVariantMap&, const CallbackPtr& callback)
+void getSession(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
     const bool wayland = desktop_session::isWayland();
     const QJsonObject answer{

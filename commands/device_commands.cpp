@@ -3,6 +3,7 @@
 #include "base/client_configuration.h"
 #include "commands/argument_readings.h"
 #include "commands/byte_text.h"
+#include "commands/command_host.h"
 #include "commands/command_registry.h"
 #include "device/devices_handler.h"
 
@@ -232,12 +233,12 @@ void writeMacroByAddr(devices_handler* h, const QVariantMap& p, const CallbackPt
 
 // Runs a device handler with the device library binding of the program.
 template <void (*Handler)(devices_handler*, const QVariantMap&, const CallbackPtr&)>
-void withDevices(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+void withDevices(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
     Handler(devices_handler::current(), params, callback);
 }
 
-void listDevices(tesk&, const QVariantMap&, const CallbackPtr& callback)
+void listDevices(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
     getDevicesList(devices_handler::current(), callback);
 }

@@ -4,10 +4,10 @@
 #include "base/text_file.h"
 #include "commands/argument_readings.h"
 #include "commands/chosen_files.h"
+#include "commands/command_host.h"
 #include "commands/command_registry.h"
 #include "commands/pending_documents.h"
 #include "commands/profile_file.h"
-#include "commands/tesk.h"
 
 #include <QApplication>
 #include <QFile>
@@ -439,9 +439,9 @@ void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& 
 
 // Runs a profile handler on the main window's kept documents.
 template <void (*Handler)(PendingDocuments&, const QVariantMap&, const CallbackPtr&)>
-void withDocuments(tesk& window, const QVariantMap& params, const CallbackPtr& callback)
+void withDocuments(CommandHost& host, const QVariantMap& params, const CallbackPtr& callback)
 {
-    Handler(window.documents(), params, callback);
+    Handler(host.documents(), params, callback);
 }
 
 }  // namespace

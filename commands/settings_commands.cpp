@@ -6,20 +6,16 @@
 #include "base/client_configuration.h"
 #include "base/program_paths.h"
 #include "base/user_folders.h"
-#include "browser/browser_page.h"
-#include "browser/client_handler.h"
-#include "browser/external_scheme_handler.h"
 #include "commands/argument_readings.h"
 #include "commands/chosen_files.h"
+#include "commands/command_host.h"
 #include "commands/command_registry.h"
-#include "commands/tesk.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -89,45 +85,50 @@ void whenShortcutsSettled(const QList<GlobalShortcut*>& shortcuts, std::function
         answer();
 }
 
-void getConf(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+void getConf(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     const ConfMap& conf = clientConfiguration().clientConf();
     if (conf.isEmpty())
         callback->Failure(0,
                           QStringLiteral("cant find conf.xml"));  // a later answer is not delivered
-    QPointer<tesk> guard(&window);
-    whenShortcutsSettled({window.confShortcut(), window.testShortcut()}, [guard, callback] {
-        if (!guard)
-            return;
-        QJsonObject object;
-        const ConfMap& conf = clientConfiguration().clientConf();
-        for (auto it = conf.cbegin(); it != conf.cend(); ++it) {
-            QString value = it.value();
-            if (it.key() == QLatin1String("showConf"))
-                value += QLatin1Char(',') + flag(guard->confShortcutBound);
-            else if (it.key() == QLatin1String("testTool"))
-                value += QLatin1Char(',') + flag(guard->testShortcutBound);
-            object.insert(it.key(), value);
-        }
-        callback->Success(
-            QString::fromUtf8(QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Compact)));
-    });
+    CommandHost* h = &host;                                       // lives as long as its hot keys
+    whenShortcutsSettled(
+        {host.hotKey(HotKey::ShowConf), host.hotKey(HotKey::TestTool)}, [h, callback] {
+            QJsonObject object;
+            const ConfMap& conf = clientConfiguration().clientConf();
+            for (auto it = conf.cbegin(); it != conf.cend(); ++it) {
+                QString value = it.value();
+                if (it.key() == QLatin1String("showConf"))
+                    value += QLatin1Char(',') + flag(h->hotKeyBound(HotKey::ShowConf));
+                else if (it.key() == QLatin1String("testTool"))
+                    value += QLatin1Char(',') + flag(h->hotKeyBound(HotKey::TestTool));
+                object.insert(it.key(), value);
+            }
+            callback->Success(QString::fromUtf8(
+                QJsonDocument(QJsonArray{object}).toJson(QJsonDocument::Compact)));
+        });
 }
 
-void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callback)
+// Binds the hot key the configuration key names, when it names one.
+void rebindHotKey(CommandHost& host, HotKey which, const QString& keys)
+{
+    if (GlobalShortcut* shortcut = host.hotKey(which))
+        host.setHotKeyBound(which,
+                            shortcut->setShortcut(QKeySequence(keys, QKeySequence::NativeText)));
+}
+
+void setConf(CommandHost& host, const QVariantMap& params, const CallbackPtr& callback)
 {
     const QString key = readText(params, QStringLiteral("confKey"));
     const QString value = readText(params, QStringLiteral("confValue"));
     if (key == QLatin1String("autoStart"))
         platform::autostart().setEnabled(value == QLatin1String("true"), programFile());
-    if (key == QLatin1String("showConf") && window.confShortcut())
-        window.confShortcutBound =
-            window.confShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
-    if (key == QLatin1String("language") && window.tray())
-        window.tray()->setLanguage(value);  // the menu speaks the new language at once
-    if (key == QLatin1String("testTool") && window.testShortcut())
-        window.testShortcutBound =
-            window.testShortcut()->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+    if (key == QLatin1String("showConf"))
+        rebindHotKey(host, HotKey::ShowConf, value);
+    if (key == QLatin1String("language"))
+        host.setTrayLanguage(value);  // the menu speaks the new language at once
+    if (key == QLatin1String("testTool"))
+        rebindHotKey(host, HotKey::TestTool, value);
 
     ClientConfiguration& conf = clientConfiguration();
     // The installed version is the update's to record, never the page's:
@@ -143,60 +144,57 @@ void setConf(tesk& window, const QVariantMap& params, const CallbackPtr& callbac
         return;
 
     // A hot key's answer is whether the desktop bound it, once it has said.
-    QPointer<tesk> guard(&window);
-    if (key == QLatin1String("showConf"))
-        whenShortcutsSettled({window.confShortcut()}, [guard, callback] {
-            if (guard)
-                callback->Success(flag(guard->confShortcutBound));
+    const bool showConf = key == QLatin1String("showConf");
+    if (showConf || key == QLatin1String("testTool")) {
+        const HotKey which = showConf ? HotKey::ShowConf : HotKey::TestTool;
+        CommandHost* h = &host;  // lives as long as its hot keys
+        whenShortcutsSettled({host.hotKey(which)}, [h, which, callback] {
+            callback->Success(flag(h->hotKeyBound(which)));
         });
-    else if (key == QLatin1String("testTool"))
-        whenShortcutsSettled({window.testShortcut()}, [guard, callback] {
-            if (guard)
-                callback->Success(flag(guard->testShortcutBound));
-        });
-    else
-        callback->Success(QStringLiteral("modify conf sucess"));
+        return;
+    }
+    callback->Success(QStringLiteral("modify conf sucess"));
 }
 
-void checkUpdate(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+void checkUpdate(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     // A build without an update key has online updates off: say so rather
     // than pretend to look.
-    if (!window.updatesConfigured())
+    if (!host.updatesConfigured())
         return callback->Failure(0, QStringLiteral("updates are not configured in this build"));
-    emit window.updateCheckRequested();
+    host.requestUpdateCheck();
     callback->Success(QStringLiteral("checkUpdate success"));
 }
 
-void confChanged(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+void confChanged(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    if (!window.processMonitor())
+    if (!host.hasProcessMonitor())
         return;
-    window.flushPendingDocuments();
-    window.restartProcessMonitor();
+    host.flushPendingDocuments();
+    host.restartProcessMonitor();
     callback->Success(QStringLiteral("confChanged"));
 }
 
-void closeApp(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+void closeApp(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     const ConfMap& conf = clientConfiguration().clientConf();
     const auto it = conf.find(QStringLiteral("closeFunc"));
     if (it != conf.end() && *it == QLatin1String("closeapp"))
-        window.oncloseApp();
+        host.quitProgram();
     else if (it != conf.end())
-        window.quitApp();
+        host.hideToTray();
     callback->Success(QStringLiteral("modify conf sucess"));
 }
 
 // ---- macro recording -------------------------------------------------------
 
-void startRecord(tesk&, const QVariantMap&, const CallbackPtr& callback)
+void startRecord(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
     hook_handler::startRecording();
     callback->Success(QStringLiteral("startRecord success!"));
 }
 
-void stopRecord(tesk&, const QVariantMap&, const CallbackPtr& callback)
+void stopRecord(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
     hook_handler::stopRecording();
     callback->Success(QStringLiteral("stopRecord success"));
@@ -204,36 +202,39 @@ void stopRecord(tesk&, const QVariantMap&, const CallbackPtr& callback)
 
 // ---- file dialogs ----------------------------------------------------------
 
-void saveFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+void saveFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path = QFileDialog::getSaveFileName(
-        &window, QStringLiteral("SaveFileDialog"), documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    const QString path =
+        QFileDialog::getSaveFileName(host.dialogParent(), QStringLiteral("SaveFileDialog"),
+                                     documentsFolder(), QStringLiteral("pfd(*.pfd)"));
     rememberChosenFile(path, FileUse::Writing);
     if (!path.isEmpty())
         callback->Success(path);
 }
 
-void openFileDialog(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+void openFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path = QFileDialog::getOpenFileName(
-        &window, QStringLiteral("OpenFileDialog"), documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    const QString path =
+        QFileDialog::getOpenFileName(host.dialogParent(), QStringLiteral("OpenFileDialog"),
+                                     documentsFolder(), QStringLiteral("pfd(*.pfd)"));
     rememberChosenFile(path, FileUse::Reading);
     if (!path.isEmpty())
         callback->Success(path);
 }
 
-void openFileDialogExe(tesk& window, const QVariantMap&, const CallbackPtr& callback)
+void openFileDialogExe(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     // Programs carry no suffix here, so the filter shows every file.
-    const QString path = QFileDialog::getOpenFileName(&window, QStringLiteral("OpenFileDialog"),
-                                                      documentsFolder(), QStringLiteral("(*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(host.dialogParent(), QStringLiteral("OpenFileDialog"),
+                                     documentsFolder(), QStringLiteral("(*)"));
     if (!path.isEmpty())
         callback->Success(QDir::toNativeSeparators(path));
 }
 
 // ---- navigation --------------------------------------------------------------
 
-void openUrl(tesk&, const QVariantMap& params, const CallbackPtr& callback)
+void openUrl(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
     // A web address goes to the desktop; a file, a folder or another
     // program's scheme is refused and said so, not reported opened.
@@ -245,22 +246,20 @@ void openUrl(tesk&, const QVariantMap& params, const CallbackPtr& callback)
     callback->Success(QStringLiteral("open successed"));
 }
 
-void loadurl(tesk& window, const QVariantMap& params, const CallbackPtr&)
+void loadurl(CommandHost& host, const QVariantMap& params, const CallbackPtr&)
 {
-    window.loadLocalPage(readText(params, QStringLiteral("url")));
+    host.loadLocalPage(readText(params, QStringLiteral("url")));
 }
 
-void goback(tesk&, const QVariantMap&, const CallbackPtr& callback)
+void goback(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    if (BrowserPage* browser = currentBrowser())
-        browser->triggerAction(QWebEnginePage::Back);
+    host.goBack();
     callback->Success(QStringLiteral("goback"));
 }
 
-void goforward(tesk&, const QVariantMap&, const CallbackPtr& callback)
+void goforward(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    if (BrowserPage* browser = currentBrowser())
-        browser->triggerAction(QWebEnginePage::Forward);
+    host.goForward();
     callback->Success(QStringLiteral("goforward"));
 }
 

@@ -4,6 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
+// Whether the page may have `url` opened by the desktop's handler: a web
+// address (http, https, with a host) or the music player's (spotify:). Never
+// a local file, a folder or any other program's scheme: a hostile page must
+// not start whatever the desktop runs for those. The one rule for the
+// page's "openUrl" and for the hand-off of its navigations.
+bool mayOpenWithDesktop(const QUrl& url);
+
 class Shell
 {
 public:

@@ -14,13 +14,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode="${1:-smoke}"
 
-# The command target shows a real main window: it needs an X server.
-if [ -z "${DISPLAY:-}" ] && [ -z "${TESK_FUZZ_UNDER_XVFB:-}" ]; then
-  "$root/scripts/install-deps.sh"
-  export TESK_FUZZ_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$0" "$@"
-fi
-
 "$root/scripts/install-deps.sh"
 build="${TESK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=(fuzz_update_package fuzz_pfd fuzz_readings fuzz_commands fuzz_kconfig)

@@ -4,7 +4,7 @@
 
 #include "browser/browser_page.h"
 #include "browser/tesk_web_view.h"
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 #include "tests/support/browser_scope.h"
 #include "tests/support/client_process.h"
 #include "tests/support/page_driver.h"

@@ -1,7 +1,7 @@
 // The command protocol's pure rules: argument readings, the command table's
 // required members, and the moveWindow numbers.
 
-#include "browser/window_handler.h"
+#include "base/move_window_request.h"
 #include "commands/argument_readings.h"
 #include "commands/command_registry.h"
 

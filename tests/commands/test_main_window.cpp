@@ -1,7 +1,7 @@
 // The main window: its size from "clientSize", a minimum size equal to it,
 // frameless flags, and a close that only hides.
 
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 
 #include <QtTest>
 

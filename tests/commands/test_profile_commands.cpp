@@ -1,14 +1,15 @@
-// The profile document commands through the real dispatcher of a real main
-// window, on a small fixture profile in a temporary program folder.
+// The profile document commands through the real dispatcher, on a fake host
+// (no window, no browser engine), on a small fixture profile in a temporary
+// program folder.
 
 #include "base/text_file.h"
 #include "commands/chosen_files.h"
+#include "commands/command_registry.h"
 #include "commands/profile_commands.h"
 #include "commands/profile_file.h"
-#include "commands/tesk.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
-#include "tests/support/browser_scope.h"
+#include "tests/support/fake_command_host.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/program_scope.h"
 #include "tests/support/recording_mouse_settings.h"
@@ -21,8 +22,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
-
-#include "tests/support/webengine_test_main.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ class TestProfileCommands : public QObject
     Q_OBJECT
     QTemporaryDir m_root;  // outside the program folder
     std::unique_ptr<ProgramScope> m_program;
-    std::unique_ptr<BrowserScope> m_browser;
-    std::unique_ptr<tesk> m_window;
+    FakeCommandHost m_host;
     RecordingMouseSettings* m_mouse = nullptr;
 
     QString folder() const { return m_program->path(); }
@@ -63,7 +61,7 @@ class TestProfileCommands : public QObject
             },
             true);
         const QVariantMap params = QJsonDocument::fromJson(json).object().toVariantMap();
-        m_window->dispatchCommand(params.value("funcname").toString(), params, callback);
+        dispatchCommand(m_host, params.value("funcname").toString(), params, callback);
         return answer;
     }
     QString query(const QString& xpath,
@@ -78,15 +76,12 @@ private slots:
     {
         m_program = std::make_unique<ProgramScope>(m_root.path() + QStringLiteral("/program"));
         QDir().mkpath(folder() + QStringLiteral("/view"));
-        m_browser = std::make_unique<BrowserScope>();
         m_mouse = new RecordingMouseSettings;
         platform::setMouseSettings(m_mouse);
-        m_window = std::make_unique<tesk>();
     }
     void cleanupTestCase()
     {
-        m_window.reset();
-        m_browser.reset();
+        m_host.docs.clear();
         m_program.reset();
         platform::setMouseSettings(nullptr);
     }
@@ -96,7 +91,7 @@ private slots:
         QDir(folder() + QStringLiteral("/view/xml")).removeRecursively();
         QVERIFY(copyFolder(QStringLiteral(TESK_PROFILE_FIXTURES),
                            folder() + QStringLiteral("/view/xml")));
-        m_window->documents().clear();
+        m_host.documents().clear();
         m_mouse->doubleClickTimes.clear();
     }
 
@@ -335,8 +330,8 @@ private slots:
             QVERIFY(!a.ok);
             QCOMPARE(a.text, text);
         }
-        QVERIFY(m_window->documents().changedPaths().isEmpty());
-        QVERIFY(!m_window->documents().isKept(file("none.xml")));
+        QVERIFY(m_host.documents().changedPaths().isEmpty());
+        QVERIFY(!m_host.documents().isKept(file("none.xml")));
     }
 
     void cacheSemantics()
@@ -346,12 +341,12 @@ private slots:
             writeBytes(file("profile.xml"), "<profile><key id=\"2\" code=\"changed\"/></profile>"));
         QCOMPARE(query("//key[@id='2']"), before);  // the kept text is the document
         QVERIFY(
-            m_window->documents().changedPaths().isEmpty());  // reading alone keeps nothing pending
+            m_host.documents().changedPaths().isEmpty());  // reading alone keeps nothing pending
 
         const Answer reset = run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
                                  "default.xml\",\"desFilePath\":\"view/xml/profile.xml\"}");
         QCOMPARE(reset.text, QStringLiteral("resetProfile success"));
-        QCOMPARE(m_window->documents().changedPaths(), QStringList{file("profile.xml")});
+        QCOMPARE(m_host.documents().changedPaths(), QStringList{file("profile.xml")});
         QCOMPARE(readBytes(file("profile.xml")),
                  QByteArray("<profile><key id=\"2\" code=\"changed\"/></profile>"));
 
@@ -359,7 +354,7 @@ private slots:
             "mode\",\"attribute\":\"a\",\"attributeValue\":\"é\"}");
         const Answer saved = run("{\"funcname\":\"savexml\"}");
         QCOMPARE(saved.text, QStringLiteral("save xml success"));
-        QVERIFY(m_window->documents().changedPaths().isEmpty());
+        QVERIFY(m_host.documents().changedPaths().isEmpty());
         QCOMPARE(readBytes(file("profile.xml")),
                  QByteArray("<?xml version=\"1.0\"?>\r\n<profile>\r\n\t<mode index=\"0\" "
                             "a=\"\xC3\xA9\" />\r\n</profile>\r\n"));
@@ -427,9 +422,9 @@ private slots:
         const QString first = file("first.xml"), big = file("big.xml"), last = file("last.xml");
         for (const QString& p : {first, big, last})
             QVERIFY(writeBytes(p, "<old/>"));
-        m_window->documents().store(first, "<new/>");
-        m_window->documents().store(big, QString(64 * 1024, 'x'));
-        m_window->documents().store(last, "<new/>");
+        m_host.documents().store(first, "<new/>");
+        m_host.documents().store(big, QString(64 * 1024, 'x'));
+        m_host.documents().store(last, "<new/>");
 
         Answer a;
         {
@@ -441,7 +436,7 @@ private slots:
         QCOMPARE(readBytes(first), QByteArray("<new/>"));
         QCOMPARE(readBytes(big), QByteArray("<old/>"));
         QCOMPARE(readBytes(last), QByteArray("<old/>"));
-        QCOMPARE(m_window->documents().changedPaths(), (QStringList{big, last}));
+        QCOMPARE(m_host.documents().changedPaths(), (QStringList{big, last}));
         // No temporary file left, hidden or not.
         QCOMPARE(QDir(folder() + "/view/xml").entryList(QDir::Files | QDir::Hidden).size(), 6);
 
@@ -598,7 +593,7 @@ private slots:
             QCOMPARE(a.text, text);
         run("{\"funcname\":\"savexml\"}");
         QCOMPARE(readBytes(outside), original);
-        QVERIFY(m_window->documents().changedPaths().isEmpty());
+        QVERIFY(m_host.documents().changedPaths().isEmpty());
         // The client goes on answering.
         QVERIFY(!query("//mode").isEmpty());
         QFile::remove(file("huge.xml"));
@@ -662,7 +657,7 @@ private slots:
         const Answer a = run(request);
         QVERIFY(!a.ok);
         run("{\"funcname\":\"savexml\"}");
-        m_window->flushPendingDocuments();
+        m_host.flushPendingDocuments();
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QCOMPARE(readBytes(folder() + QLatin1Char('/') + it.key()), it.value());
         QVERIFY(!QFileInfo::exists(folder() + QStringLiteral("/installed-copy")));
@@ -795,5 +790,5 @@ private slots:
     }
 };
 
-TESK_WEBENGINE_TEST_MAIN(TestProfileCommands)
+QTEST_MAIN(TestProfileCommands)
 #include "test_profile_commands.moc"

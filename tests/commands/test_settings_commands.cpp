@@ -6,7 +6,7 @@
 #include "app/cefapplication.h"
 #include "automation/process_moniter.h"
 #include "base/client_configuration.h"
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"

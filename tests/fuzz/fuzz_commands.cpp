@@ -1,7 +1,7 @@
-// Page commands through the real dispatcher of a real main window, on
-// hostile input. The first byte picks the mode:
-//   even: the rest is the request text as the page sends it (JSON parsed by
-//         the window, the command looked up, its members read);
+// Page commands through the real dispatcher, on a fake host (no window, no
+// browser engine), on hostile input. The first byte picks the mode:
+//   even: the rest is the request text as the page sends it (JSON parsed,
+//         the command looked up, its members read);
 //   odd:  the rest is "<xpath>\n<document>": the document is kept as a
 //         profile and every XPath command runs on it with the expression.
 // The system is replaced by fakes (mouse settings, keyboard hook,
@@ -9,16 +9,16 @@
 // desktop are not run. Profile files live in a private program folder and
 // are put back after each input.
 
+#include "commands/command_registry.h"
 #include "commands/pending_documents.h"
-#include "commands/tesk.h"
 #include "platform/autostart.h"
 #include "platform/keyboard_hook.h"
 #include "platform/platform.h"
+#include "tests/support/fake_command_host.h"
 #include "tests/support/program_scope.h"
 #include "tests/support/recording_mouse_settings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,13 +45,12 @@ public:
 const char kProfile[] = "<?xml version=\"1.0\"?>\n<profile>\n\t<mode index=\"0\" dpi=\"800\">\n"
                         "\t\t<key id=\"1\" code=\"0x01,%,%\" />\n\t</mode>\n</profile>\n";
 
-// Made once and never destroyed: at exit the engine's own teardown has run
-// before static destructors, and a window destroyed then would crash.
+// Made once and never destroyed.
 struct Setting
 {
     QApplication* app = nullptr;
     ProgramScope* program = nullptr;
-    tesk* window = nullptr;
+    FakeCommandHost* host = nullptr;
 
     void restoreFiles()
     {
@@ -70,18 +69,18 @@ Setting& setting()
     return s;
 }
 
-void run(tesk& window, const QString& funcname, const QVariantMap& params)
+void run(CommandHost& host, const QString& funcname, const QVariantMap& params)
 {
     auto callback = std::make_shared<QueryCallback>([](bool, int, const QString&) {}, true);
-    window.dispatchCommand(funcname, params, callback);
+    dispatchCommand(host, funcname, params, callback);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No window is shown: the commands need no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     Setting& s = setting();
     s.app = new QApplication(*argc, *argv);
     s.app->setQuitOnLastWindowClosed(false);
@@ -90,13 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     platform::setAutostart(new NoAutostart);
     s.program = new ProgramScope();
     s.restoreFiles();
-    s.window = new tesk();
-    // The page and the fonts are set up before the first input, so what
-    // they keep for the life of the process is not counted against it.
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    s.host = new FakeCommandHost;
     return 0;
 }
 
@@ -105,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 65536)
         return 0;
     Setting& s = setting();
-    tesk& window = *s.window;
+    FakeCommandHost& host = *s.host;
     const QString rest = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), int(size - 1));
     if (data[0] & 1) {
         // The XPath up to the first line end, then the document's bytes as a
@@ -121,12 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (newline >= 0)
                 document.write(bytes.mid(newline + 1));
         }
-        window.documents().clear();
+        host.docs.clear();
         const QString file = QStringLiteral("view/xml/f.xml");
         for (const char* command :
              {"queryProfile", "nodeCounterProfile", "queryHexByte", "modifyProfile",
               "modifyAddProfile", "modifyProfileEx", "modifyRemoveProfile"}) {
-            run(window, QString::fromLatin1(command),
+            run(host, QString::fromLatin1(command),
                 {{QStringLiteral("filePath"), file},
                  {QStringLiteral("xpath"), xpath},
                  {QStringLiteral("args"), QStringLiteral("1,2")},
@@ -135,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  {QStringLiteral("addNodeName"), QStringLiteral("key")},
                  {QStringLiteral("subTreeString"), QStringLiteral("<a/><b c=\"1\"/>")}});
         }
-        run(window, QStringLiteral("modifyReplaceProfile"),
+        run(host, QStringLiteral("modifyReplaceProfile"),
             {{QStringLiteral("srcFilePath"), file},
              {QStringLiteral("desFilePath"), QStringLiteral("view/xml/profile.xml")},
              {QStringLiteral("srcXpath"), xpath},
@@ -149,10 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                            "closeApp", "openUrl"};
         if (forPeople.contains(funcname))
             return 0;
-        window.onJsMessage(rest,
-                           std::make_shared<QueryCallback>([](bool, int, const QString&) {}, true));
+        dispatchRequest(host, rest,
+                        std::make_shared<QueryCallback>([](bool, int, const QString&) {}, true));
     }
-    window.documents().clear();
+    host.docs.clear();
     s.restoreFiles();
     return 0;
 }

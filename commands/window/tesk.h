@@ -2,11 +2,13 @@
 // The main window: frameless, of the configured client size, covered by the
 // web view that shows "view/index.html". It receives every page query
 // (onJsMessage), handles maximise and restore itself and hands the rest to
-// the command dispatcher (command_registry.h). Closing it only hides it. It
-// owns the profile documents the page works on (pending_documents.h).
+// the command dispatcher (command_registry.h), as the commands' host
+// (command_host.h). Closing it only hides it. It owns the profile documents
+// the page works on (pending_documents.h).
 
 #include "base/client_conf.h"
 #include "base/query_callback.h"
+#include "commands/command_host.h"
 #include "commands/pending_documents.h"
 
 #include <QRect>
@@ -36,7 +38,7 @@ QUrl mainPageUrl();
 // which must not run inside the engine's delivery of the query.
 bool queryRunsModalLoop(const QString& request);
 
-class tesk : public QWidget
+class tesk : public QWidget, public CommandHost
 {
     Q_OBJECT
 public:
@@ -45,15 +47,28 @@ public:
 
     void setupTray();
     // Writes every changed profile document (PendingDocuments::flush).
-    void flushPendingDocuments();
-    PendingDocuments& documents() { return m_documents; }
-    void restartProcessMonitor();
+    void flushPendingDocuments() override;
+    PendingDocuments& documents() override { return m_documents; }
+    void restartProcessMonitor() override;
     // Asks the monitor to stop; its thread ends within one poll step.
     void stopProcessMonitor();
     // Loads program folder + `relativePath` (which starts with "/") into the
     // current browser.
-    void loadLocalPage(const QString& relativePath);
+    void loadLocalPage(const QString& relativePath) override;
     void dispatchCommand(QString funcname, QVariantMap params, CallbackPtr callback);
+
+    // The rest of what the commands need of their host.
+    GlobalShortcut* hotKey(HotKey which) override;
+    bool hotKeyBound(HotKey which) const override;
+    void setHotKeyBound(HotKey which, bool bound) override;
+    void setTrayLanguage(const QString& language) override;
+    bool hasProcessMonitor() const override { return m_monitor != nullptr; }
+    void requestUpdateCheck() override { emit updateCheckRequested(); }
+    void goBack() override;
+    void goForward() override;
+    void quitProgram() override { oncloseApp(); }
+    void hideToTray() override { quitApp(); }
+    QWidget* dialogParent() override { return this; }
 
     TeskWebView* webView() const { return m_webView; }
     PopWidget* popWidget() const { return m_popup; }
@@ -68,7 +83,7 @@ public:
     // The program has a key to verify update packages with; without one,
     // "checkUpdate" says updates are not configured.
     void setUpdatesConfigured(bool configured) { m_updatesConfigured = configured; }
-    bool updatesConfigured() const { return m_updatesConfigured; }
+    bool updatesConfigured() const override { return m_updatesConfigured; }
 
 signals:
     // The page asked for an update check ("checkUpdate").

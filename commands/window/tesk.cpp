@@ -1,4 +1,4 @@
-#include "commands/tesk.h"
+#include "commands/window/tesk.h"
 
 #include "automation/process_moniter.h"
 #include "base/client_configuration.h"
@@ -229,14 +229,40 @@ void tesk::loadLocalPage(const QString& relativePath)
 
 void tesk::dispatchCommand(QString funcname, QVariantMap params, CallbackPtr callback)
 {
-    const CommandEntry* command = findCommand(funcname);
-    if (!command)
-        return;  // no answer
-    if (command->prelude)
-        command->prelude();
-    if (!hasRequiredMembers(*command, params))
-        return;  // no answer
-    command->handler(*this, params, callback);
+    ::dispatchCommand(*this, funcname, params, callback);
+}
+
+GlobalShortcut* tesk::hotKey(HotKey which)
+{
+    return which == HotKey::ShowConf ? m_confShortcut : m_testShortcut;
+}
+
+bool tesk::hotKeyBound(HotKey which) const
+{
+    return which == HotKey::ShowConf ? confShortcutBound : testShortcutBound;
+}
+
+void tesk::setHotKeyBound(HotKey which, bool bound)
+{
+    (which == HotKey::ShowConf ? confShortcutBound : testShortcutBound) = bound;
+}
+
+void tesk::setTrayLanguage(const QString& language)
+{
+    if (m_tray)
+        m_tray->setLanguage(language);
+}
+
+void tesk::goBack()
+{
+    if (BrowserPage* browser = currentBrowser())
+        browser->triggerAction(QWebEnginePage::Back);
+}
+
+void tesk::goForward()
+{
+    if (BrowserPage* browser = currentBrowser())
+        browser->triggerAction(QWebEnginePage::Forward);
 }
 
 void tesk::onJsMessage(const QString& name, const CallbackPtr& callbackPtr)
@@ -250,13 +276,7 @@ void tesk::onJsMessage(const QString& name, const CallbackPtr& callbackPtr)
         setGeometry(normalGeometry);
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(name.toUtf8());
-    if (!doc.isObject())
-        return;
-    const QVariantMap params = doc.object().toVariantMap();
-    if (!params.contains(QStringLiteral("funcname")))
-        return;
-    dispatchCommand(readText(params, QStringLiteral("funcname")), params, callbackPtr);
+    dispatchRequest(*this, name, callbackPtr);
 }
 
 void tesk::onSystemtrayActive(QSystemTrayIcon::ActivationReason reason)

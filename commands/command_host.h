@@ -1,0 +1,57 @@
+#pragma once
+// What the page commands need from the window that received the query, and
+// nothing more: a handler's signature says what it may touch. The main
+// window (commands/window/tesk.h) is the program's one host; tests and the
+// fuzzer drive every command through a fake one, without a browser engine.
+
+#include <QString>
+
+class GlobalShortcut;
+class PendingDocuments;
+class QWidget;
+
+// The two system-wide hot keys.
+enum class HotKey { ShowConf, TestTool };
+
+class CommandHost
+{
+public:
+    virtual ~CommandHost() = default;
+
+    // The profile documents the page works on (one owner: the host).
+    virtual PendingDocuments& documents() = 0;
+    // Writes every changed profile document.
+    virtual void flushPendingDocuments() = 0;
+
+    // The hot key for `which`, or none; and whether its last binding
+    // succeeded (the flag "getConf" and "setConf" answer).
+    virtual GlobalShortcut* hotKey(HotKey which) = 0;
+    virtual bool hotKeyBound(HotKey which) const = 0;
+    virtual void setHotKeyBound(HotKey which, bool bound) = 0;
+    // The tray menu speaks `language` from now on.
+    virtual void setTrayLanguage(const QString& language) = 0;
+
+    // The process monitor: whether there is one, and a restart that reads
+    // the mode bindings again.
+    virtual bool hasProcessMonitor() const = 0;
+    virtual void restartProcessMonitor() = 0;
+
+    // Online updates: whether the program has a key to verify them with,
+    // and an interactive check.
+    virtual bool updatesConfigured() const = 0;
+    virtual void requestUpdateCheck() = 0;
+
+    // The page shown: program folder + `relativePath` (which starts with
+    // "/"), and its history.
+    virtual void loadLocalPage(const QString& relativePath) = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+
+    // Ends the program (the pending documents written first), or hides the
+    // window and stays in the tray (written too).
+    virtual void quitProgram() = 0;
+    virtual void hideToTray() = 0;
+
+    // The window a dialog belongs to.
+    virtual QWidget* dialogParent() = 0;
+};
