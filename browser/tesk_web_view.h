@@ -6,8 +6,8 @@
 // jsMessage in customEvent.
 // Navigation and scripts act on the client handler's current browser.
 
-#include "browser/client_handler.h"
 #include "base/query_callback.h"
+#include "browser/client_handler.h"
 
 #include <QUrl>
 #include <QVariant>
