@@ -22,6 +22,11 @@ if [ ! -f "$build/build.ninja" ]; then
     -DTESK_FUZZ=ON -DTESK_TESTS=OFF -DTESK_BENCH=OFF
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+# The page commands are fuzzed on a fake host: no browser engine in the way.
+if ldd "$build/fuzz/fuzz_commands" | grep -q libQt5WebEngine; then
+  echo "fuzz_commands links the browser engine" >&2
+  exit 1
+fi
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # Qt warns about every odd file name a fuzzer makes up; only failures matter.

@@ -1,8 +1,17 @@
 // The main window: its size from "clientSize", a minimum size equal to it,
-// frameless flags, and a close that only hides.
+// frameless flags, and a close that only hides; and the window as the page
+// commands' host: the tray's language, the process monitor's restart,
+// hiding and quitting.
 
+#include "automation/process_moniter.h"
+#include "base/client_configuration.h"
+#include "base/globals.h"
 #include "commands/window/tesk.h"
+#include "shell/system_tray.h"
+#include "tests/support/program_scope.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QtTest>
 
 #include "tests/support/webengine_test_main.h"
@@ -45,6 +54,65 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!window.close());  // refused: the program goes on in the tray
         QVERIFY(window.isHidden());
+    }
+
+    // The page's commands act on the window through its host interface.
+    void hostsThePageCommands()
+    {
+        ProgramScope program;
+        program.setConfigurationText(QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<root>\n\t<client language=\"zh-HK\" closeFunc=\"hide\" />\n"
+            "</root>\n"));
+        clientConfiguration().insertValue(QStringLiteral("language"), QStringLiteral("zh-HK"));
+        clientConfiguration().insertValue(QStringLiteral("closeFunc"), QStringLiteral("hide"));
+        tesk window;
+        const auto run = [&](const QVariantMap& params) {
+            QString answer;
+            window.dispatchCommand(params.value("funcname").toString(), params,
+                                   std::make_shared<QueryCallback>(
+                                       [&](bool, int, const QString& text) { answer = text; }));
+            return answer;
+        };
+
+        // The tray speaks the configured language from the start, a
+        // language the page sets at once, and the configuration's whenever
+        // the menu opens (D-Bus trays never report a context click).
+        window.setupTray();
+        QCOMPARE(window.tray()->openAction()->text(), QString::fromUtf8("打開"));
+        QCOMPARE(window.tray()->exitAction()->text(), QString::fromUtf8("關閉"));
+        run({{"funcname", "setConf"}, {"confKey", "language"}, {"confValue", "en"}});
+        QCOMPARE(window.tray()->openAction()->text(), QStringLiteral("Open"));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("language"), QStringLiteral("ja")));
+        emit window.tray()->contextMenu()->aboutToShow();
+        QCOMPARE(window.tray()->openAction()->text(), QString::fromUtf8("オープン"));
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("language"), QStringLiteral("zh")));
+        window.onSystemtrayActive(QSystemTrayIcon::Context);
+        QCOMPARE(window.tray()->openAction()->text(), QString::fromUtf8("打开"));
+
+        // "confChanged" restarts the window's process monitor.
+        ProcessMoniter* before = window.processMonitor();
+        QVERIFY(before);
+        QCOMPARE(run({{"funcname", "confChanged"}}), QStringLiteral("confChanged"));
+        QVERIFY(window.processMonitor() && window.processMonitor() != before);
+
+        // The hot keys the commands see are the window's.
+        QCOMPARE(window.hotKey(HotKey::ShowConf), window.confShortcut());
+        QCOMPARE(window.hotKey(HotKey::TestTool), window.testShortcut());
+        window.setHotKeyBound(HotKey::TestTool, true);
+        QVERIFY(window.testShortcutBound && window.hotKeyBound(HotKey::TestTool));
+
+        // "closeApp": hidden to the tray, then the program ends.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(run({{"funcname", "closeApp"}}), QStringLiteral("modify conf sucess"));
+        QVERIFY(!window.isVisible());
+        window.tray()->openAction()->trigger();
+        QVERIFY(window.isVisible());
+        QVERIFY(!g_quitRequested);
+        QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"),
+                                               QStringLiteral("closeapp")));
+        run({{"funcname", "closeApp"}});
+        QVERIFY(g_quitRequested);
     }
 };
 

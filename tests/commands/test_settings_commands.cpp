@@ -1,21 +1,22 @@
 // The settings, system and user-interface commands through the real
-// dispatcher, with the real application object and its conf.xml in a
-// private program folder, real X11 hot keys and pointer control, the XDG
-// autostart entry and the tray menu.
+// dispatcher, on a fake host (no window, no browser engine), with the
+// shipped conf.xml in a private program folder, real X11 hot keys and
+// pointer control, the XDG autostart entry and the file dialogs. What the
+// main window does as their host is the main window's test.
 
-#include "app/cefapplication.h"
-#include "automation/process_moniter.h"
 #include "base/client_configuration.h"
-#include "commands/window/tesk.h"
+#include "base/globals.h"
+#include "commands/command_registry.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
-#include "tests/support/program_folder_test_main.h"
+#include "tests/support/fake_command_host.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/program_scope.h"
 #include "tests/support/recording_mouse_settings.h"
 #include "tests/support/recording_shell.h"
-#include "update/package/package_signature.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,8 +53,10 @@ QString readFile(const QString& path)
 class TestSettingsCommands : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<tesk> m_window;
-    std::shared_ptr<Answer> m_last;
+    QTemporaryDir m_home;
+    std::unique_ptr<ProgramScope> m_program;
+    FakeCommandHost m_host;
+    QWidget m_dialogParent;
 
     QString confFile() const { return ClientConfiguration::filePath(); }
     QString autostartEntry() const
@@ -74,7 +78,7 @@ class TestSettingsCommands : public QObject
                 }
             },
             true);
-        m_window->dispatchCommand(params.value("funcname").toString(), params, callback);
+        dispatchCommand(m_host, params.value("funcname").toString(), params, callback);
         return answer;
     }
     Answer run(const QVariantMap& params) { return *send(params); }
@@ -86,14 +90,26 @@ class TestSettingsCommands : public QObject
 private slots:
     void initTestCase()
     {
-        m_window = std::make_unique<tesk>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // A private home: the autostart entry and the dialogs' documents
+        // folder go there.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        m_program = std::make_unique<ProgramScope>();
+        const QString conf = QStringLiteral("/Resources/profiles/conf.xml");
+        QVERIFY(QDir().mkpath(QFileInfo(m_program->path() + conf).path()));
+        QVERIFY(QFile::copy(stagedProgramFolder() + conf, m_program->path() + conf));
+        QFile::setPermissions(m_program->path() + conf, QFile::ReadOwner | QFile::WriteOwner);
+        m_program->loadConfiguration();
+        const ConfMap& values = clientConfiguration().clientConf();
+        m_host.makeHotKeys(values.value(QStringLiteral("showConf")),
+                           values.value(QStringLiteral("testTool")));
+        m_host.parent = &m_dialogParent;
     }
 
     void getConfCarriesTheShortcutFlags()
     {
-        QVERIFY(m_window->confShortcutBound);  // Ctrl+Alt+M from the shipped conf.xml
+        QVERIFY(m_host.hotKeyBound(HotKey::ShowConf));  // Ctrl+Alt+M from the shipped conf.xml
         const Answer a = run({{"funcname", "getConf"}});
         QVERIFY(a.ok);
         QVERIFY2(a.text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+M,\\u0001\"")),
@@ -115,7 +131,7 @@ private slots:
         XSync(other, False);
         const Answer held = setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+S"));
         QCOMPARE(held.text, QString(QChar(0)));
-        QVERIFY(!m_window->confShortcutBound);
+        QVERIFY(!m_host.hotKeyBound(HotKey::ShowConf));
         QVERIFY(readFile(confFile()).contains(QStringLiteral("showConf=\"Ctrl+Alt+S\"")));
         QVERIFY(run({{"funcname", "getConf"}})
                     .text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+S,\\u0000\"")));
@@ -126,7 +142,7 @@ private slots:
                  QString(QChar(0)));
         QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+M")).text,
                  QString(QChar(1)));
-        QVERIFY(m_window->confShortcutBound);
+        QVERIFY(m_host.hotKeyBound(HotKey::ShowConf));
     }
 
     // A desktop that binds through its shortcut service answers later: the
@@ -189,7 +205,7 @@ private slots:
         QCOMPARE(again->count, 0);
         desktop->answer(true);
         QCOMPARE(again->text, QString(QChar(1)));
-        QVERIFY(m_window->confShortcutBound);
+        QVERIFY(m_host.hotKeyBound(HotKey::ShowConf));
     }
 
     void autostartEntryFollowsTheValue()
@@ -272,7 +288,7 @@ private slots:
 
     void trayMenuFollowsTheLanguage()
     {
-        SystemTray tray(m_window.get());
+        SystemTray tray(&m_dialogParent);
         QCOMPARE(tray.openAction()->text(), QStringLiteral("Open"));
         const struct
         {
@@ -294,27 +310,11 @@ private slots:
         tray.setLanguage(QString());  // empty: unchanged
         QCOMPARE(tray.openAction()->text(), QStringLiteral("Open"));
 
-        // Through the window: the configured language from the start, a
-        // language set by the page at once, and the configuration's language
-        // whenever the menu opens (D-Bus trays never report a context click).
+        // The page's language reaches the host's tray at once.
         QCOMPARE(setConf(QStringLiteral("language"), QStringLiteral("zh-HK")).text,
                  QStringLiteral("modify conf sucess"));
-        m_window->setupTray();
-        QCOMPARE(m_window->tray()->openAction()->text(), QString::fromUtf8("打開"));
-        QCOMPARE(m_window->tray()->exitAction()->text(), QString::fromUtf8("關閉"));
+        QCOMPARE(m_host.trayLanguage, QStringLiteral("zh-HK"));
         setConf(QStringLiteral("language"), QStringLiteral("en"));
-        QCOMPARE(m_window->tray()->openAction()->text(), QStringLiteral("Open"));
-        QVERIFY(clientConfiguration().setValue(QStringLiteral("language"), QStringLiteral("ja")));
-        emit m_window->tray()->contextMenu()->aboutToShow();
-        QCOMPARE(m_window->tray()->openAction()->text(), QString::fromUtf8("オープン"));
-        QVERIFY(clientConfiguration().setValue(QStringLiteral("language"), QStringLiteral("zh")));
-        m_window->onSystemtrayActive(QSystemTrayIcon::Context);
-        QCOMPARE(m_window->tray()->openAction()->text(), QString::fromUtf8("打开"));
-        setConf(QStringLiteral("language"), QStringLiteral("en"));
-
-        m_window->hide();
-        m_window->tray()->openAction()->trigger();
-        QVERIFY(m_window->isVisible());
     }
 
     void systemMouseSettings()
@@ -441,38 +441,60 @@ private slots:
 
     void confChangedRestartsTheMonitor()
     {
-        ProcessMoniter* before = m_window->processMonitor();
-        QVERIFY(before);
+        const int flushes = m_host.flushes;
         QCOMPARE(run({{"funcname", "confChanged"}}).text, QStringLiteral("confChanged"));
-        QVERIFY(m_window->processMonitor() && m_window->processMonitor() != before);
+        QCOMPARE(m_host.monitorRestarts, 1);
+        QCOMPARE(m_host.flushes, flushes + 1);
+        m_host.monitor = false;  // no monitor: nothing, and no answer
+        QCOMPARE(run({{"funcname", "confChanged"}}).count, 0);
+        QCOMPARE(m_host.monitorRestarts, 1);
+        m_host.monitor = true;
         // A program without an update key says so instead of pretending to look.
-        m_window->setUpdatesConfigured(true);
+        m_host.updates = true;
         QCOMPARE(run({{"funcname", "checkUpdate"}}).text, QStringLiteral("checkUpdate success"));
-        m_window->setUpdatesConfigured(false);
+        QCOMPARE(m_host.updateChecks, 1);
+        m_host.updates = false;
         const auto off = run({{"funcname", "checkUpdate"}});
         QVERIFY(!off.ok);
         QCOMPARE(off.text, QStringLiteral("updates are not configured in this build"));
+        QCOMPARE(m_host.updateChecks, 1);
         QCOMPARE(run({{"funcname", "startRecord"}}).text, QStringLiteral("startRecord success!"));
         QCOMPARE(run({{"funcname", "stopRecord"}}).text, QStringLiteral("stopRecord success"));
     }
 
-    // Last: "closeapp" ends the program.
+    // "closeFunc" decides: "closeapp" ends the program, any other value
+    // hides it to the tray, none does neither; the answer is the same.
     void closeAppHidesOrQuits()
     {
         QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"),
                                                QStringLiteral("closeApp")));
-        m_window->show();
         QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
-        QVERIFY(!m_window->isVisible());
-        QVERIFY(!g_quitRequested);
+        QCOMPARE(m_host.hides, 1);
+        QCOMPARE(m_host.quits, 0);
         QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"),
                                                QStringLiteral("closeapp")));
         QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
-        QVERIFY(g_quitRequested);
+        QCOMPARE(m_host.quits, 1);
     }
 
-    void cleanupTestCase() { m_window.reset(); }
+    // The page's navigation reaches the host.
+    void navigationReachesTheHost()
+    {
+        QCOMPARE(run({{"funcname", "goback"}}).text, QStringLiteral("goback"));
+        QCOMPARE(run({{"funcname", "goforward"}}).text, QStringLiteral("goforward"));
+        QCOMPARE(run({{"funcname", "loadurl"}, {"url", "/view/sub.html"}}).count, 0);
+        QCOMPARE(m_host.backs, 1);
+        QCOMPARE(m_host.forwards, 1);
+        QCOMPARE(m_host.loadedPages, QStringList{"/view/sub.html"});
+    }
+
+    void cleanupTestCase()
+    {
+        m_host.shortcuts[0].reset();
+        m_host.shortcuts[1].reset();
+        m_program.reset();
+    }
 };
 
-TESK_PROGRAM_FOLDER_TEST_MAIN(TestSettingsCommands)
+QTEST_MAIN(TestSettingsCommands)
 #include "test_settings_commands.moc"

@@ -1,18 +1,21 @@
-// The device commands as a page uses them: a real page in the real main
-// window, the real dispatcher and the simulated library, with the device
-// events coming back from the library's thread into the page.
+// The device commands as the page sends them, through the real dispatcher on
+// a fake host (no window, no browser engine), with the simulated library;
+// the device events come back from the library's thread as page events.
+// How events and answers travel to a real page is the page bridge's test.
 
+#include "commands/command_registry.h"
 #include "commands/device_commands.h"
 #include "device/devices_handler.h"
-#include "tests/browser/browser_fixture.h"
+#include "tests/support/client_process.h"
+#include "tests/support/fake_command_host.h"
+#include "tests/support/program_scope.h"
+#include "tests/support/recording_page_events.h"
 #include "tests/support/sim_control.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
-
-#include "tests/support/webengine_test_main.h"
 
 namespace {
 
@@ -50,25 +53,24 @@ struct Case
 class TestDeviceCommands : public QObject
 {
     Q_OBJECT
-    BrowserFixture f;
+    ProgramScope m_program;
+    FakeCommandHost m_host;
+    RecordingPageEvents m_events;
     std::unique_ptr<devices_handler> m_handler;
 
-    QString sim(const QString& command) { return simControl(f.folder(), command); }
+    QString folder() const { return m_program.path(); }
+    QString sim(const QString& command) { return simControl(folder(), command); }
 
-    // Sends one request from the page and waits for its answer.
+    // Sends one request as the page does and takes its answer.
     Answer ask(const QString& request)
     {
-        const int before = f.driver.eval(QStringLiteral("answers.length")).toInt();
-        const QString quoted =
-            QString::fromUtf8(QJsonDocument(QJsonArray{request}).toJson(QJsonDocument::Compact));
-        f.driver.eval(QStringLiteral("q(%1[0]), true").arg(quoted));
         Answer a;
-        if (!f.driver.waitFor(QStringLiteral("answers.length > %1").arg(before), 10000))
-            return a;
-        const QVariantMap m = f.driver.eval(QStringLiteral("answers[%1]").arg(before)).toMap();
-        a.answered = true;
-        a.ok = m.value("ok").toBool();
-        a.text = m.value("text").toString();
+        dispatchRequest(m_host, request,
+                        std::make_shared<QueryCallback>([&](bool ok, int, const QString& text) {
+                            a.answered = true;
+                            a.ok = ok;
+                            a.text = text;
+                        }));
         return a;
     }
     Answer command(const char* funcname, const QString& members)
@@ -89,34 +91,47 @@ class TestDeviceCommands : public QObject
             QVERIFY2(a.text == c.text, qPrintable(request + QStringLiteral(" -> ") + a.text));
         }
     }
+    // The first argument of each event `name` so far, as the page gets it.
     QVariantList events(const char* name)
     {
-        return f.driver.eval(QStringLiteral("events.%1").arg(QLatin1String(name))).toList();
+        QVariantList args;
+        const QString prefix = QLatin1String(name) + QLatin1Char(':');
+        for (const QString& e : m_events.events()) {
+            if (!e.startsWith(prefix))
+                continue;
+            const QString first = e.mid(prefix.size()).section(QLatin1Char(','), 0, 0);
+            bool number = false;
+            const int n = first.toInt(&number);
+            args << (number && QLatin1String(name) == QLatin1String("devicesChanged")
+                         ? QVariant(n)
+                         : QVariant(first));
+        }
+        return args;
+    }
+    bool waitForEvents(const char* name, int count)
+    {
+        return waitUntil([&] { return events(name).size() >= count; }, 10000);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(installSimulatedLibrary(QStringLiteral(HX_LIBRARY), f.folder(),
+        QVERIFY(m_program.isValid());
+        QVERIFY(installSimulatedLibrary(QStringLiteral(HX_LIBRARY), folder(),
                                         {simDevice(QStringLiteral("HX-M1"), kFirst),
                                          simDevice(QStringLiteral("HX-M2"), kSecond)}));
-        QVERIFY(f.setUp());
         m_handler =
-            std::make_unique<devices_handler>(nullptr, f.folder() + QStringLiteral("/libhx.so"));
+            std::make_unique<devices_handler>(nullptr, folder() + QStringLiteral("/libhx.so"));
         QVERIFY(m_handler->isLoaded());
-        f.program.setConfigurationText(QString::fromUtf8(kConfText));
+        m_program.setConfigurationText(QString::fromUtf8(kConfText));
     }
-    void cleanupTestCase()
-    {
-        m_handler.reset();
-        f.tearDown();
-    }
+    void cleanupTestCase() { m_handler.reset(); }
 
     // First, while the notification counter is still at its start.
     void tenNotificationsReachThePageTwice()
     {
         QCOMPARE(sim(QStringLiteral("event 0x10003 10")), QStringLiteral("ok"));
-        QVERIFY(f.driver.waitFor(QStringLiteral("events.devicesChanged.length >= 2")));
+        QVERIFY(waitForEvents("devicesChanged", 2));
         QTest::qWait(300);
         QCOMPARE(events("devicesChanged"), QVariantList({3, 3}));
     }
@@ -154,10 +169,10 @@ private slots:
         QString text = QString::fromUtf8(kConfText);
         text.replace(QStringLiteral("<?xml version=\"1.0\"?>"),
                      QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
-        f.program.setConfigurationText(text);
+        m_program.setConfigurationText(text);
         const QJsonArray list =
             QJsonDocument::fromJson(command("getDevicesList", QString()).text.toUtf8()).array();
-        f.program.setConfigurationText(QString::fromUtf8(kConfText));
+        m_program.setConfigurationText(QString::fromUtf8(kConfText));
         QCOMPARE(list.at(1).toObject().value("productName").toString(), QStringLiteral("Tesk M2"));
         QCOMPARE(list.at(1).toObject().value("productCN").toString(),
                  QString::fromUtf8("\xe9\xbc\xa0\xe6\xa0\x87"));
@@ -170,7 +185,7 @@ private slots:
                  QStringLiteral("ok 0"));
         QCOMPARE(sim(QStringLiteral("data ") + kFirst + QStringLiteral(" 0aff000000000000")),
                  QStringLiteral("ok 1"));
-        QVERIFY(f.driver.waitFor(QStringLiteral("events.onDeviceData.length >= 1")));
+        QVERIFY(waitForEvents("onDeviceData", 1));
         QTest::qWait(200);
         QCOMPARE(events("onDeviceData"), QVariantList({QStringLiteral("0aff000000000000")}));
     }
@@ -277,7 +292,7 @@ private slots:
     {
         // Ten notifications so far: the arrival is the 11th and reaches the page.
         QCOMPARE(sim(QStringLiteral("plug HW3 HX-M3")), QStringLiteral("ok"));
-        QVERIFY(f.driver.waitFor(QStringLiteral("events.devicesChanged.length == 3")));
+        QVERIFY(waitForEvents("devicesChanged", 3));
         QCOMPARE(events("devicesChanged").last().toInt(), 1);
         QCOMPARE(QJsonDocument::fromJson(command("getDevicesList", QString()).text.toUtf8())
                      .array()
@@ -292,9 +307,9 @@ private slots:
 
     void unparsableConfigurationFailsTheList()
     {
-        f.program.setConfigurationText(QStringLiteral("<root><client"));
+        m_program.setConfigurationText(QStringLiteral("<root><client"));
         const Answer a = command("getDevicesList", QString());
-        f.program.setConfigurationText(QString::fromUtf8(kConfText));
+        m_program.setConfigurationText(QString::fromUtf8(kConfText));
         QVERIFY(a.answered && !a.ok);
         QCOMPARE(a.text, QStringLiteral("queryProfile load xml file failed!"));
     }
@@ -302,7 +317,7 @@ private slots:
     // Last: without the library every command gives its degraded answer.
     void missingLibraryGivesDegradedAnswers()
     {
-        devices_handler missing(nullptr, f.folder() + QStringLiteral("/nowhere/libhx.so"));
+        devices_handler missing(nullptr, folder() + QStringLiteral("/nowhere/libhx.so"));
         QCOMPARE(devices_handler::current(), &missing);
         runCases(
             {
@@ -328,5 +343,5 @@ private slots:
     }
 };
 
-TESK_WEBENGINE_TEST_MAIN(TestDeviceCommands)
+QTEST_MAIN(TestDeviceCommands)
 #include "test_device_commands.moc"
