@@ -136,6 +136,33 @@ class PageTest(unittest.TestCase):
         self.assertEqual(again.js("document.getElementById('report-rate').value"), '2')
         self.assertEqual(self.dpi_stage(2), 2400)
 
+    def test_slider_release_sends_only_what_changed(self):
+        """One DPI slider released: one property write, the mode's block,
+        one profile edit and one save; nothing else of the profile."""
+        client = self.start()
+        client.click('#nav button[data-screen="performance"]')
+        client.js("""(function () {
+            window.sent = [];
+            var original = window.cefQuery;
+            window.cefQuery = function (o) {
+                try { sent.push(JSON.parse(o.request)); } catch (e) {}
+                return original.apply(this, arguments);
+            };
+            var range = document.querySelector('.dpi-stage[data-index="1"] input[type=range]');
+            range.value = '1750';
+            range.dispatchEvent(new Event('change'));
+            return true;
+        })()""")
+        client.wait_js("sent.some(function (r) { return r.funcname === 'savexml'; })", 10, 'the save')
+        client.wait_js('Native.pendingCount() === 0', 10, 'the answers')
+        sent = client.js('sent')
+        self.assertEqual([r['funcname'] for r in sent],
+                         ['writeDevicesProp', 'writeByAddr', 'modifyProfile', 'savexml'])
+        self.assertEqual(sent[2]['xpath'], '/profile/dpi/stage[@index="1"]')
+        self.assertEqual((sent[2]['attribute'], sent[2]['attributeValue']), ('dpi', '1750'))
+        self.assertEqual(self.dpi_stage(1), 1750)
+        wait_for(lambda: 'dpi="1750"' in self.folder.read('view/xml/profile0.xml'), 10, what='the saved profile')
+
     def test_macro_is_recorded_from_the_keyboard_and_stored(self):
         client = self.start()
         client.click('#nav button[data-screen="macros"]')

@@ -9,6 +9,11 @@ var Profiles = (function () {
   function profilePath(mode) { return 'view/xml/profile' + mode + '.xml'; }
 
   var saveTimer = null;
+  // What each mode's document holds, as last read or written here: a write
+  // sends only what differs from it. A document replaced whole (reset,
+  // import) is read again before the next write.
+  var known = {};
+  function copy(s) { return JSON.parse(JSON.stringify(s)); }
 
   // The selected nodes as DOM elements.
   function query(path, xpath) {
@@ -37,12 +42,14 @@ var Profiles = (function () {
     return Native.call('modifyRemoveProfile', { filePath: path, xpath: xpath }).then(scheduleSave);
   }
   function reset(mode) {
+    delete known[mode];
     return Native.call('resetProfile', { srcFilePath: DEFAULT_PROFILE, desFilePath: profilePath(mode) }).then(save);
   }
   function exportTo(mode, file) {
     return Native.call('saveXmlAs', { srcFilePath: profilePath(mode), desFilePath: file, xpath: '/profile' });
   }
   function importFrom(mode, file) {
+    delete known[mode];
     return Native.call('modifyReplaceProfileEx', { srcFilePath: file, desFilePath: profilePath(mode), srcXpath: '/profile', desXpath: '/profile' })
       .then(save);
   }
@@ -75,19 +82,33 @@ var Profiles = (function () {
       p.querySelectorAll('buttons > button').forEach(function (b) {
         s.buttons.push({ kind: Number(b.getAttribute('kind')), a: Number(b.getAttribute('a')), b: Number(b.getAttribute('b')), c: Number(b.getAttribute('c')) });
       });
+      known[mode] = copy(s);
       return s;
     });
   }
-  // Writes the parts of `s` that differ from `old` into the mode's document.
+
+  // The attributes of `now` that differ from `before` (all of them without
+  // a `before`).
+  function changed(now, before, names) {
+    var out = {}, any = false;
+    names.forEach(function (n) {
+      if (!before || String(before[n]) !== String(now[n])) { out[n] = now[n]; any = true; }
+    });
+    return any ? out : null;
+  }
+  // Writes into the mode's document what differs from what it holds: one
+  // edit per changed node, with only its changed attributes, and one save.
   function writeProfile(mode, s) {
-    var path = profilePath(mode), edits = [];
-    edits.push(modify(path, '/profile/performance', { dpiCount: s.dpiCount, dpiActive: s.dpiActive, rate: s.rate, lift: s.lift }));
+    var path = profilePath(mode), before = known[mode], edits = [];
+    function edit(xpath, attributes) { if (attributes) edits.push(modify(path, xpath, attributes)); }
+    edit('/profile/performance', changed(s, before, ['dpiCount', 'dpiActive', 'rate', 'lift']));
     s.stages.forEach(function (st, i) {
-      edits.push(modify(path, '/profile/dpi/stage[@index="' + i + '"]', { dpi: st.dpi, color: st.color }));
+      edit('/profile/dpi/stage[@index="' + i + '"]', changed(st, before && before.stages[i], ['dpi', 'color']));
     });
     s.buttons.forEach(function (b, i) {
-      edits.push(modify(path, '/profile/buttons/button[@index="' + i + '"]', { kind: b.kind, a: b.a, b: b.b, c: b.c }));
+      edit('/profile/buttons/button[@index="' + i + '"]', changed(b, before && before.buttons[i], ['kind', 'a', 'b', 'c']));
     });
+    known[mode] = copy(s);
     return Promise.all(edits);
   }
 
