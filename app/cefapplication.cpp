@@ -10,6 +10,7 @@
 #include "base/user_folders.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
+#include "browser/tesk_web_view.h"
 #include "commands/window/tesk.h"
 #include "device/devices_handler.h"
 #include "platform/platform.h"
@@ -284,8 +285,9 @@ void cefApplication::createMainWindow()
     m_mainWindow = new tesk();
     m_mainWindow->setUpdatesConfigured(m_updateSource.configured());
     connect(m_mainWindow, &tesk::updateCheckRequested, this, [this] { runUpdateCheck(true); });
-    if (g_clientHandler)
-        g_clientHandler->SetMainWindowHandle(m_mainWindow->winId());
+    // The page's queries go to the main window's view, and the window
+    // commands move the main window.
+    m_mainWindow->webView()->takeQueries(m_mainWindow);
     m_mainWindow->setupTray();
     if (!autostart)
         m_mainWindow->show();

@@ -4,8 +4,8 @@
 #include "base/program_paths.h"
 #include "base/user_folders.h"
 #include "browser/bridge_script.h"
-#include "browser/client_handler.h"
 #include "browser/engine_settings.h"
+#include "browser/page_callbacks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,8 +44,8 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
     scripts().insert(bridgeScript(pageFolder(), installedCopy(), newFrameSecret()));
     m_bridge = new PageBridge([this] { return isTrusted(); },
                               [this](const QString& request, bool persistent, CallbackPtr cb) {
-                                  if (g_clientHandler)
-                                      g_clientHandler->OnQuery(this, request, persistent, cb);
+                                  if (PageCallbacks* callbacks = pageCallbacks())
+                                      callbacks->OnQuery(this, request, persistent, cb);
                               },
                               this);
     m_channel = new QWebChannel(this);
@@ -61,15 +61,16 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
                                      grant ? PermissionGrantedByUser : PermissionDeniedByUser);
             });
     connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) {
-        if (g_clientHandler && g_clientHandler->OnQuotaRequest(request.requestedSize()))
+        PageCallbacks* callbacks = pageCallbacks();
+        if (callbacks && callbacks->OnQuotaRequest(request.requestedSize()))
             request.accept();
         else
             request.reject();
     });
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [this](RenderProcessTerminationStatus, int) {
-                if (g_clientHandler)
-                    g_clientHandler->OnRenderProcessTerminated(this);
+                if (PageCallbacks* callbacks = pageCallbacks())
+                    callbacks->OnRenderProcessTerminated(this);
             });
 }
 
@@ -85,8 +86,8 @@ int BrowserPage::noteRendererEnded()
 BrowserPage::~BrowserPage()
 {
     m_bridge->cancelPending();
-    if (g_clientHandler)
-        g_clientHandler->OnBeforeClose(this);
+    if (PageCallbacks* callbacks = pageCallbacks())
+        callbacks->OnBeforeClose(this);
 }
 
 bool BrowserPage::isTrusted() const
@@ -107,7 +108,8 @@ void BrowserPage::loadErrorPage(const QString& html, const QUrl& url)
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     Q_UNUSED(type);
-    if (g_clientHandler && !g_clientHandler->OnBeforeBrowse(this, url, isMainFrame))
+    PageCallbacks* callbacks = pageCallbacks();
+    if (callbacks && !callbacks->OnBeforeBrowse(this, url, isMainFrame))
         return false;
     if (isMainFrame) {
         ++m_navigations;
@@ -120,7 +122,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType type)
 {
     Q_UNUSED(type);
-    return g_clientHandler ? g_clientHandler->OnBeforePopup(this) : nullptr;
+    PageCallbacks* callbacks = pageCallbacks();
+    return callbacks ? callbacks->OnBeforePopup(this) : nullptr;
 }
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
@@ -136,9 +139,8 @@ void BrowserPage::onLoadStarted()
     // Events raised from here on wait for the new page's bridge.
     m_bridge->startNewPage();
     m_loadNavigation = m_navigations;
-    if (g_clientHandler)
-        g_clientHandler->OnLoadingStateChange(this, history()->canGoBack(),
-                                              history()->canGoForward());
+    if (PageCallbacks* callbacks = pageCallbacks())
+        callbacks->OnLoadingStateChange(this, history()->canGoBack(), history()->canGoForward());
 }
 
 bool BrowserPage::loadWasAborted(bool navigationAccepted) const
@@ -161,15 +163,14 @@ bool BrowserPage::loadWasAborted(bool navigationAccepted) const
 
 void BrowserPage::onLoadFinished(bool ok)
 {
-    if (g_clientHandler)
-        g_clientHandler->OnLoadingStateChange(this, history()->canGoBack(),
-                                              history()->canGoForward());
+    if (PageCallbacks* callbacks = pageCallbacks())
+        callbacks->OnLoadingStateChange(this, history()->canGoBack(), history()->canGoForward());
     const bool errorPage = m_showingErrorPage;
     m_showingErrorPage = false;
     const bool accepted = m_navigationAccepted;
     m_navigationAccepted = false;
     if (ok || errorPage)
         return;
-    if (g_clientHandler)
-        g_clientHandler->OnLoadError(this, loadWasAborted(accepted), m_requestedUrl);
+    if (PageCallbacks* callbacks = pageCallbacks())
+        callbacks->OnLoadError(this, loadWasAborted(accepted), m_requestedUrl);
 }

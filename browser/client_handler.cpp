@@ -26,6 +26,7 @@ void installClientHandler(ClientHandler* handler)
 {
     g_clientHandler = handler;
     setPageEventSink(handler);
+    setPageCallbacks(handler);
 }
 
 BrowserPage* currentBrowser()
@@ -76,8 +77,26 @@ QString loadErrorHtml(const QString& failedUrl, const QString& errorText, int er
 ClientHandler::ClientHandler()
 {
     const QByteArray url = switchValue(QStringLiteral("url")).toUtf8();
-    startUrl = url.isEmpty() ? QByteArray(kDefaultStartUrl) : url;
-    mouseCursorChangeDisabled = hasSwitch(QStringLiteral("mouse-cursor-change-disabled"));
+    m_startUrl = url.isEmpty() ? QByteArray(kDefaultStartUrl) : url;
+    m_mouseCursorChangeDisabled = hasSwitch(QStringLiteral("mouse-cursor-change-disabled"));
+}
+
+void ClientHandler::setListener(Listener* view, WId window)
+{
+    m_listener = view;
+    SetMainWindowHandle(window);
+}
+
+void ClientHandler::forgetListener(Listener* view)
+{
+    if (m_listener == view)
+        m_listener = nullptr;
+}
+
+void ClientHandler::flushPendingDocuments() const
+{
+    if (m_flushDocuments)
+        m_flushDocuments();
 }
 
 ClientHandler::~ClientHandler()
@@ -85,6 +104,8 @@ ClientHandler::~ClientHandler()
     // Events raised on other threads after this must not reach a dead sink.
     if (pageEventSink() == this)
         setPageEventSink(nullptr);
+    if (pageCallbacks() == this)
+        setPageCallbacks(nullptr);
     if (g_clientHandler == this)
         g_clientHandler = nullptr;
 }
@@ -131,7 +152,17 @@ void ClientHandler::OnAfterCreated(BrowserPage* browser)
 {
     if (!m_router) {
         m_router = std::make_unique<MessageRouter>();
-        m_router->AddHandler(std::make_unique<window_test::Handler>());
+        // What the window commands need of the program: its window, its
+        // documents written, and the web view the other queries go to.
+        window_test::WindowHost host;
+        host.window = [this] { return QWidget::find(GetMainWindowHandle()); };
+        host.flushDocuments = [this] {
+            // The document cache belongs to the main thread.
+            QMetaObject::invokeMethod(
+                this, [this] { flushPendingDocuments(); }, Qt::QueuedConnection);
+        };
+        host.listener = [this] { return m_listener; };
+        m_router->AddHandler(std::make_unique<window_test::Handler>(std::move(host)));
     }
     {
         QMutexLocker lock(&m_lock);
@@ -149,8 +180,8 @@ void ClientHandler::OnAfterCreated(BrowserPage* browser)
         });
     }
     ++g_browserCount;
-    if (listener)
-        listener->OnAfterCreated(browser);
+    if (m_listener)
+        m_listener->OnAfterCreated(browser);
 }
 
 void ClientHandler::OnBeforeClose(BrowserPage* browser)
@@ -241,7 +272,7 @@ void ClientHandler::OnRenderProcessTerminated(BrowserPage* browser)
 {
     if (m_router)
         m_router->CancelPending(browser);
-    const QString start = QString::fromUtf8(startUrl);
+    const QString start = QString::fromUtf8(m_startUrl);
     if (start == QLatin1String("chrome://crash") || browser->url().isEmpty())
         return;
     // The crashed page is dead whatever it was, the start page too: it is
@@ -251,7 +282,7 @@ void ClientHandler::OnRenderProcessTerminated(BrowserPage* browser)
     // asked for from inside its notice is dropped, and a page set then
     // stops the engine.
     const bool again = browser->noteRendererEnded() > kMaxRendererReloadsPerMinute;
-    const QUrl url = QUrl::fromEncoded(startUrl);
+    const QUrl url = QUrl::fromEncoded(m_startUrl);
     QTimer::singleShot(0, browser, [browser, url, again] {
         if (again)
             browser->loadErrorPage(loadErrorHtml(url.toString(QUrl::FullyEncoded),

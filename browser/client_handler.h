@@ -7,6 +7,8 @@
 
 #include "base/page_events.h"
 #include "base/query_callback.h"
+#include "browser/page_callbacks.h"
+#include "browser/page_listener.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,19 +27,11 @@ class MessageEvent;
 class MessageRouter;
 class QWebEngineDownloadItem;
 
-class ClientHandler : public QObject, public PageEventSink
+class ClientHandler : public QObject, public PageEventSink, public PageCallbacks
 {
     Q_OBJECT
 public:
-    // The web view that receives creation notices and page messages.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void OnAfterCreated(BrowserPage* browser) = 0;
-        // Takes ownership of `event`.
-        virtual void OnMessageEvent(MessageEvent* event) = 0;
-    };
+    using Listener = PageListener;
 
     ClientHandler();
     ~ClientHandler() override;
@@ -49,15 +43,24 @@ public:
     void SetMainWindowHandle(WId handle);
     WId GetMainWindowHandle() const;
 
-    Listener* listener = nullptr;
+    // The web view that receives creation notices and page messages. Each
+    // field has one writer: the web view says which is the listener (and
+    // whose window the window commands move), the main window the start
+    // page and how its documents are written.
+    Listener* listener() const { return m_listener; }
+    void setListener(Listener* view, WId window);
+    // Forgets `view` if it is the listener (it is going).
+    void forgetListener(Listener* view);
     // Page reloaded after the renderer ends (UTF-8). The switch "url" sets
-    // it; the main window replaces it with the local page.
-    QByteArray startUrl;
+    // it first; the main window replaces it with the local page.
+    QByteArray startUrl() const { return m_startUrl; }
+    void setStartUrl(const QByteArray& url) { m_startUrl = url; }
     // The switch "mouse-cursor-change-disabled" was given.
-    bool mouseCursorChangeDisabled = false;
+    bool mouseCursorChangeDisabled() const { return m_mouseCursorChangeDisabled; }
     // Writes the main window's pending profile documents; set by the main
-    // window. Always run on the main thread.
-    std::function<void()> flushPendingDocuments;
+    // window (none: nothing to write). Always run on the main thread.
+    void setDocumentFlush(std::function<void()> flush) { m_flushDocuments = std::move(flush); }
+    void flushPendingDocuments() const;
 
     // The six page events; callable from any thread. Each goes to the
     // current browser only and is dropped when there is none.
@@ -69,19 +72,18 @@ public:
     void onDeviceData(const QString& hex) override;
     void onProcessChanged(const QString& index, bool running) override;
 
-    // Engine callbacks, reported by the pages.
-    void OnAfterCreated(BrowserPage* browser);
-    void OnBeforeClose(BrowserPage* browser);
+    // Engine callbacks, reported by the pages (page_callbacks.h).
+    void OnAfterCreated(BrowserPage* browser) override;
+    void OnBeforeClose(BrowserPage* browser) override;
     void OnQuery(BrowserPage* browser, const QString& request, bool persistent,
-                 const CallbackPtr& callback);
-    // false: the navigation does not happen.
-    bool OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame);
-    BrowserPage* OnBeforePopup(BrowserPage* opener);
-    void OnLoadingStateChange(BrowserPage* browser, bool canGoBack, bool canGoForward);
-    void OnLoadError(BrowserPage* browser, bool aborted, const QUrl& failedUrl);
-    void OnRenderProcessTerminated(BrowserPage* browser);
-    bool OnQuotaRequest(qint64 newSize) const;
-    void OnBeforeDownload(QWebEngineDownloadItem* download);
+                 const CallbackPtr& callback) override;
+    bool OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame) override;
+    BrowserPage* OnBeforePopup(BrowserPage* opener) override;
+    void OnLoadingStateChange(BrowserPage* browser, bool canGoBack, bool canGoForward) override;
+    void OnLoadError(BrowserPage* browser, bool aborted, const QUrl& failedUrl) override;
+    void OnRenderProcessTerminated(BrowserPage* browser) override;
+    bool OnQuotaRequest(qint64 newSize) const override;
+    void OnBeforeDownload(QWebEngineDownloadItem* download) override;
 
     // How many browsers are open (all handlers together).
     static int browserCount();
@@ -91,6 +93,10 @@ public:
 private:
     void sendEvent(const QString& name, const QVariantList& args);
 
+    Listener* m_listener = nullptr;
+    QByteArray m_startUrl;
+    bool m_mouseCursorChangeDisabled = false;
+    std::function<void()> m_flushDocuments;
     mutable QMutex m_lock;
     QPointer<BrowserPage> m_currentBrowser;
     int m_currentIdentifier = 0;
@@ -100,8 +106,9 @@ private:
 };
 
 extern ClientHandler* g_clientHandler;
-// Makes `handler` (or none) the program's client handler and the sink of the
-// page events raised below the browser.
+// Makes `handler` (or none) the program's client handler, the receiver of
+// the browsers' callbacks and the sink of the page events raised below the
+// browser.
 void installClientHandler(ClientHandler* handler);
 // The current browser of the program's client handler, or null.
 BrowserPage* currentBrowser();

@@ -6,8 +6,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
-#include "browser/client_handler.h"
 #include "browser/external_scheme_handler.h"
+#include "browser/page_callbacks.h"
 
 namespace {
 EngineSettings g_settings;
@@ -63,8 +63,8 @@ void startEngine()
     profile->installUrlSchemeHandler(kHandedOffScheme, new ExternalSchemeHandler(profile));
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                      [](QWebEngineDownloadItem* download) {
-                         if (g_clientHandler)
-                             g_clientHandler->OnBeforeDownload(download);
+                         if (PageCallbacks* callbacks = pageCallbacks())
+                             callbacks->OnBeforeDownload(download);
                          else
                              download->cancel();
                      });

@@ -2,6 +2,7 @@
 
 #include "browser/browser_page.h"
 #include "browser/browser_view.h"
+#include "browser/client_handler.h"
 #include "browser/message_event.h"
 
 #include <QCloseEvent>
@@ -18,8 +19,14 @@ TeskWebView::TeskWebView(QWidget* parent)
 
 TeskWebView::~TeskWebView()
 {
-    if (g_clientHandler && g_clientHandler->listener == this)
-        g_clientHandler->listener = nullptr;
+    if (g_clientHandler)
+        g_clientHandler->forgetListener(this);
+}
+
+void TeskWebView::takeQueries(QWidget* window)
+{
+    if (g_clientHandler)
+        g_clientHandler->setListener(this, window->winId());
 }
 
 BrowserPage* TeskWebView::page() const
@@ -46,10 +53,10 @@ void TeskWebView::createBrowser(const QSize& size)
     if (m_state != NoBrowser || size.width() < 1 || size.height() < 1)
         return;
     if (g_clientHandler)
-        g_clientHandler->listener = this;
+        g_clientHandler->setListener(this, g_clientHandler->GetMainWindowHandle());
     m_state = Creating;
 
-    m_view = new BrowserView(this, g_clientHandler && g_clientHandler->mouseCursorChangeDisabled);
+    m_view = new BrowserView(this, g_clientHandler && g_clientHandler->mouseCursorChangeDisabled());
     auto* browser = new BrowserPage(false, m_view);
     m_view->setPage(browser);
     m_view->setGeometry(0, 0, size.width(), size.height());

@@ -7,7 +7,7 @@
 // Navigation and scripts act on the client handler's current browser.
 
 #include "base/query_callback.h"
-#include "browser/client_handler.h"
+#include "browser/page_listener.h"
 
 #include <QUrl>
 #include <QVariant>
@@ -17,7 +17,7 @@
 
 class BrowserView;
 
-class TeskWebView : public QWidget, public ClientHandler::Listener
+class TeskWebView : public QWidget, public PageListener
 {
     Q_OBJECT
 public:
@@ -27,6 +27,9 @@ public:
     ~TeskWebView() override;
 
     void load(const QUrl& url);
+    // This view gets the page queries from now on, and `window` is the one
+    // the window commands move and minimise (the last activated window).
+    void takeQueries(QWidget* window);
     BrowserState browserState() const { return m_state; }
     BrowserPage* page() const;
     QUrl url() const { return m_url; }

@@ -1,32 +1,25 @@
 #include "browser/window_handler.h"
 
 #include "base/move_window_request.h"
-
-#include "browser/client_handler.h"
 #include "browser/message_event.h"
+#include "browser/page_listener.h"
 #include "platform/platform.h"
 #include "platform/window_placement.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QWidget>
 
-#include <cctype>
-#include <climits>
-#include <cstdlib>
-
 namespace window_test {
-namespace {
 
-QWidget* hostWindow()
+Handler::Handler(WindowHost host)
+    : m_host(std::move(host))
 {
-    if (!g_clientHandler)
-        return nullptr;
-    QWidget* w = QWidget::find(g_clientHandler->GetMainWindowHandle());
-    return w ? w->window() : nullptr;
 }
 
-}  // namespace
+QWidget* Handler::hostWindow() const
+{
+    QWidget* w = m_host.window ? m_host.window() : nullptr;
+    return w ? w->window() : nullptr;
+}
 
 bool Handler::OnQuery(BrowserPage* browser, const QString& request, bool persistent,
                       const CallbackPtr& callback)
@@ -44,16 +37,8 @@ bool Handler::OnQuery(BrowserPage* browser, const QString& request, bool persist
         return true;
     }
     if (text == R"({"funcname":"minisizeWindow"})") {
-        if (g_clientHandler && g_clientHandler->flushPendingDocuments) {
-            // The document cache belongs to the main thread.
-            QMetaObject::invokeMethod(
-                g_clientHandler,
-                [] {
-                    if (g_clientHandler->flushPendingDocuments)
-                        g_clientHandler->flushPendingDocuments();
-                },
-                Qt::QueuedConnection);
-        }
+        if (m_host.flushDocuments)
+            m_host.flushDocuments();
         if (QWidget* window = hostWindow()) {
             WindowPlacement& placement = platform::windowPlacement();
             if (placement.isMinimized(window))
@@ -64,8 +49,8 @@ bool Handler::OnQuery(BrowserPage* browser, const QString& request, bool persist
         callback->Success(QString());
         return true;
     }
-    if (g_clientHandler && g_clientHandler->listener)
-        g_clientHandler->listener->OnMessageEvent(new MessageEvent(request, callback));
+    if (PageListener* listener = m_host.listener ? m_host.listener() : nullptr)
+        listener->OnMessageEvent(new MessageEvent(request, callback));
     return true;
 }
 

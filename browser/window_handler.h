@@ -5,15 +5,31 @@
 
 #include "browser/message_router.h"
 
-#include <QVector>
+#include <functional>
+
+class PageListener;
+class QWidget;
 
 namespace window_test {
+
+// What the handler needs of the program, given by whoever makes it.
+struct WindowHost
+{
+    std::function<QWidget*()> window;         // the window the commands move
+    std::function<void()> flushDocuments;     // writes the pending documents
+    std::function<PageListener*()> listener;  // the active web view
+};
 
 class Handler : public RouterHandler
 {
 public:
+    explicit Handler(WindowHost host);
     bool OnQuery(BrowserPage* browser, const QString& request, bool persistent,
                  const CallbackPtr& callback) override;
+
+private:
+    QWidget* hostWindow() const;
+    WindowHost m_host;
 };
 
 }  // namespace window_test

@@ -12,6 +12,9 @@ the folders its layer uses (directly or through them), nothing else. A file
 belongs to the deepest declared folder that holds it (update/package/x.h
 belongs to update/package, not to update).
 
+Inside a folder, its files include each other in one direction: taking a
+header and its source as one unit, the units' includes form no cycle.
+
 Two rules more for every layer file:
   - the program's own headers are included with quotes ("base/x.h"), never
     with angle brackets, so a reader tells them from the system's;
@@ -134,11 +137,52 @@ def check_system_includes(path, folder, folders, text):
     return errors
 
 
+def unit_cycles(root, layers):
+    """Cycles among the units (x.h with x.cpp) of each folder's own files."""
+    folders = [folder for folder, _, _ in layers]
+    errors = []
+    for folder in folders:
+        edges = {}
+        directory = os.path.join(root, folder)
+        if not os.path.isdir(directory):
+            continue
+        for name in sorted(os.listdir(directory)):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            unit = os.path.splitext(name)[0]
+            with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for included in INCLUDE.findall(text):
+                if os.path.dirname(included) == folder:
+                    other = os.path.splitext(os.path.basename(included))[0]
+                    if other != unit:
+                        edges.setdefault(unit, set()).add(other)
+        # Depth-first search for a way back.
+        state = {}
+
+        def visit(unit, path):
+            state[unit] = "open"
+            for other in sorted(edges.get(unit, ())):
+                if state.get(other) == "open":
+                    cycle = path[path.index(other):] + [other]
+                    errors.append(f"{folder}/: its files include each other in a circle: "
+                                  + " -> ".join(cycle))
+                elif other not in state:
+                    visit(other, path + [other])
+            state[unit] = "done"
+
+        for unit in sorted(edges):
+            if unit not in state:
+                visit(unit, [unit])
+    return errors
+
+
 def check(root):
     layers = read_layers(root)
     if not layers:
         return ["no tesk_layer() declarations in CMakeLists.txt"]
-    return check_declarations(layers) or check_includes(root, layers)
+    return (check_declarations(layers) or check_includes(root, layers)
+            + unit_cycles(root, layers))
 
 
 def print_graph(root):
@@ -154,8 +198,9 @@ def write(path, text):
 
 def self_test():
     """A clean tree passes; a stray include, a program header in angle
-    brackets, an X11 or unexplained POSIX header outside platform/, and a
-    declared cycle fail."""
+    brackets, an X11 or unexplained POSIX header outside platform/, files of
+    one folder that include each other in a circle, and a declared cycle
+    fail."""
     with tempfile.TemporaryDirectory() as root:
         write(os.path.join(root, "CMakeLists.txt"),
               "tesk_layer(platform lib_platform)\n"
@@ -181,6 +226,10 @@ def self_test():
         write(os.path.join(root, "low/a.h"), "// POSIX here: no\n#include <X11/Xlib.h>\n")
         results.append(("X11 header outside platform", check(root), True))
         write(os.path.join(root, "low/a.h"), "\n")
+        write(os.path.join(root, "low/b.cpp"), '#include "low/a.h"\n')
+        write(os.path.join(root, "low/a.cpp"), '#include "low/b.h"\n')
+        results.append(("files of a folder in a circle", check(root), True))
+        write(os.path.join(root, "low/a.cpp"), "\n")
 
         write(os.path.join(root, "CMakeLists.txt"),
               "tesk_layer(low lib_low USES lib_high)\ntesk_layer(high lib_high USES lib_low)\n")

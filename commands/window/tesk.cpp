@@ -41,10 +41,7 @@ bool bindShortcut(GlobalShortcut* shortcut, const ConfMap& conf, const QString& 
 // window commands move and minimise.
 void routeQueriesTo(TeskWebView* view, QWidget* window)
 {
-    if (g_clientHandler) {
-        g_clientHandler->listener = view;
-        g_clientHandler->SetMainWindowHandle(window->winId());
-    }
+    view->takeQueries(window);
 }
 
 }  // namespace
@@ -112,8 +109,8 @@ tesk::tesk()
 
     const QUrl page = mainPageUrl();
     if (g_clientHandler) {
-        g_clientHandler->startUrl = page.toString(QUrl::FullyEncoded).toUtf8();
-        g_clientHandler->flushPendingDocuments = [this] { flushPendingDocuments(); };
+        g_clientHandler->setStartUrl(page.toString(QUrl::FullyEncoded).toUtf8());
+        g_clientHandler->setDocumentFlush([this] { flushPendingDocuments(); });
     }
     m_webView->load(page);
     connect(m_webView, &TeskWebView::jsMessage, this, &tesk::onJsMessage);
@@ -141,7 +138,7 @@ tesk::tesk()
 tesk::~tesk()
 {
     if (g_clientHandler)
-        g_clientHandler->flushPendingDocuments = nullptr;
+        g_clientHandler->setDocumentFlush(nullptr);
     stopProcessMonitor();
     delete m_tray;
     m_tray = nullptr;
