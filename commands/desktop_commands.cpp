@@ -5,22 +5,18 @@
 #include "commands/argument_readings.h"
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
+#include "commands/double_click.h"
 #include "platform/desktop_session.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-
-// Double-click times by the page's slider position.
-int doubleClickTime(int position)
-{
-    return 970 - 70 * position;
-}
 
 QJsonValue known(int value)
 {
@@ -48,17 +44,18 @@ void modifyMouseScrollLines(CommandHost&, const QVariantMap& params, const Callb
 // double-click test follows it.
 void modifyMouseDoubleClick(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
-    const int position = readInteger(params, QStringLiteral("position"));
-    if (position < 0 || position > 11
-        || !platform::mouseSettings().setDoubleClickTime(doubleClickTime(position)))
+    const int time = doubleClickTime(readInteger(params, QStringLiteral("position")));
+    if (time < 0 || !platform::mouseSettings().setDoubleClickTime(time))
         return callback->Failure(0, QStringLiteral("modifyMouseDoubleClick failed"));
-    QApplication::setDoubleClickInterval(doubleClickTime(position));
+    QApplication::setDoubleClickInterval(time);
     callback->Success(QStringLiteral("modifyMouseDoubleClick success"));
 }
 
 // {"desktop":"GNOME","speed":10,"lines":null,"linesSupported":false,
-//  "doubleClick":400}: what the desktop holds now; null where it has no
-// such setting or it could not be read.
+//  "doubleClick":400,"doubleClickPosition":8,"doubleClickTimes":[970,…]}:
+// what the desktop holds now (null where it has no such setting or it could
+// not be read), the slider position nearest its double-click time, and the
+// times the slider offers.
 void getMouseSettings(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
     MouseSettings& settings = platform::mouseSettings();
@@ -69,6 +66,16 @@ void getMouseSettings(CommandHost&, const QVariantMap&, const CallbackPtr& callb
         {QStringLiteral("lines"), known(values.wheelLines)},
         {QStringLiteral("linesSupported"), settings.hasWheelScrollLines()},
         {QStringLiteral("doubleClick"), known(values.doubleClickTime)},
+        {QStringLiteral("doubleClickPosition"),
+         values.doubleClickTime == MouseSettingValues::kUnknown
+             ? QJsonValue()
+             : QJsonValue(doubleClickPosition(values.doubleClickTime))},
+        {QStringLiteral("doubleClickTimes"), QJsonArray::fromVariantList([] {
+             QVariantList times;
+             for (int time : doubleClickTimes())
+                 times << time;
+             return times;
+         }())},
     };
     callback->Success(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }

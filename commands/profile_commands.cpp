@@ -6,6 +6,7 @@
 #include "commands/chosen_files.h"
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
+#include "commands/double_click.h"
 #include "commands/pending_documents.h"
 #include "commands/profile_file.h"
 
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The double-click time every "modifyProfile" sets first, in milliseconds.
-constexpr int kProfileDoubleClickTime = 970;
 
 struct StringWriter : pugi::xml_writer
 {
@@ -451,7 +449,7 @@ void withDocuments(CommandHost& host, const QVariantMap& params, const CallbackP
 // the user chose there at every edit.
 void resetProfileDoubleClickTime()
 {
-    QApplication::setDoubleClickInterval(kProfileDoubleClickTime);
+    QApplication::setDoubleClickInterval(doubleClickTime(0));
 }
 
 QVector<CommandEntry> profileCommandEntries()

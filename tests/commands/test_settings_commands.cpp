@@ -336,7 +336,9 @@ private slots:
         QCOMPARE(QApplication::doubleClickInterval(), 200);  // the program follows at once
         // Nothing known is null, so the page keeps its own values there.
         QCOMPARE(run({{"funcname", "getMouseSettings"}}).text,
-                 QStringLiteral("{\"desktop\":\"recording\",\"doubleClick\":null,\"lines\":null,"
+                 QStringLiteral("{\"desktop\":\"recording\",\"doubleClick\":null,"
+                                "\"doubleClickPosition\":null,\"doubleClickTimes\":[970,900,830,"
+                                "760,690,620,550,480,410,340,270,200],\"lines\":null,"
                                 "\"linesSupported\":true,\"speed\":null}"));
         platform::setMouseSettings(nullptr);  // the real one again
 
@@ -346,6 +348,7 @@ private slots:
             QJsonDocument::fromJson(run({{"funcname", "getMouseSettings"}}).text.toUtf8()).object();
         QCOMPARE(held.value(QStringLiteral("desktop")).toString(), QStringLiteral("X11"));
         QCOMPARE(held.value(QStringLiteral("doubleClick")).toInt(), 760);
+        QCOMPARE(held.value(QStringLiteral("doubleClickPosition")).toInt(), 3);
         const QJsonObject session =
             QJsonDocument::fromJson(run({{"funcname", "getSession"}}).text.toUtf8()).object();
         QCOMPARE(session.value(QStringLiteral("wayland")).toBool(), false);

@@ -7,9 +7,11 @@
   var $ = App.$;
   var quietly = App.quietly;
 
-  function doubleClickMs(position) { return 970 - 70 * position; }
-  // The slider position nearest to a time the desktop holds.
-  function positionOf(ms) { return Math.min(11, Math.max(0, Math.round((970 - ms) / 70))); }
+  // The times the slider offers come from the native side, which owns the
+  // rule; until it has answered, the slider shows positions alone.
+  var times = [];
+  function doubleClickMs(position) { return times[position]; }
+  function msText(position) { var ms = doubleClickMs(position); return ms === undefined ? '' : ms + ' ms'; }
 
   // What the desktop holds wins over what this page last stored; a value
   // the desktop has not got (null) keeps the page's own.
@@ -19,7 +21,8 @@
       var s = state.system;
       if (typeof held.speed === 'number') s.speed = held.speed;
       if (typeof held.lines === 'number' && held.lines > 0) s.lines = held.lines;
-      if (typeof held.doubleClick === 'number') s.doubleClick = positionOf(held.doubleClick);
+      if (Array.isArray(held.doubleClickTimes)) times = held.doubleClickTimes;
+      if (typeof held.doubleClickPosition === 'number') s.doubleClick = held.doubleClickPosition;
       state.desktop = { name: String(held.desktop || ''), linesSupported: held.linesSupported !== false };
       renderSystem();
     });
@@ -33,7 +36,7 @@
     $('wheel-lines').value = String(s.lines);
     $('wheel-lines-value').textContent = String(s.lines);
     $('double-click').value = String(s.doubleClick);
-    $('double-click-value').textContent = doubleClickMs(s.doubleClick) + ' ms';
+    $('double-click-value').textContent = msText(s.doubleClick);
     var noLines = !!desktop && !desktop.linesSupported;
     $('wheel-lines').hidden = noLines;
     $('wheel-lines-value').hidden = noLines;
@@ -52,7 +55,7 @@
     controls.forEach(function (c) {
       var input = $(c[0]);
       input.addEventListener('input', function () {
-        $(c[0] + '-value').textContent = c[3] === 'doubleClick' ? doubleClickMs(Number(input.value)) + ' ms' : input.value;
+        $(c[0] + '-value').textContent = c[3] === 'doubleClick' ? msText(Number(input.value)) : input.value;
       });
       input.addEventListener('change', function () {
         var params = {};
