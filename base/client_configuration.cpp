@@ -11,7 +11,7 @@ void ClientConfiguration::load(const HostIdentity& host)
 
 QString ClientConfiguration::filePath()
 {
-    return programPath(QStringLiteral("Resources/profiles/conf.xml"));
+    return configurationFileIn(programFolder());
 }
 
 bool ClientConfiguration::setValue(const QString& key, const QString& value)

@@ -42,6 +42,17 @@ QString programPath(const QString& relative)
                                                  : baseDir() + relative;
 }
 
+QString updateCacheFolderIn(const QString& folder, const QString& kind)
+{
+    const QString cache = folder + QStringLiteral("/tupdates");
+    return kind.isEmpty() ? cache : cache + QLatin1Char('/') + kind;
+}
+
+QString configurationFileIn(const QString& folder)
+{
+    return folder + QStringLiteral("/Resources/profiles/conf.xml");
+}
+
 QString pageFolder()
 {
     // Asked for every page query: only a copy that writes elsewhere than

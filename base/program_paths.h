@@ -28,6 +28,13 @@ QString pageFolder();
 constexpr char kPageVersionFile[] = "view/page.version";
 // `relative` below baseDir(); a leading "/" in `relative` is not doubled.
 QString programPath(const QString& relative);
+
+// Where the program keeps two things below a program folder `folder`
+// (without a trailing "/"), one rule for the client and the Updater (which
+// has no globals): the update cache of `kind` ("tupdates/<kind>"; an empty
+// kind: "tupdates" itself), and the client configuration.
+QString updateCacheFolderIn(const QString& folder, const QString& kind = QString());
+QString configurationFileIn(const QString& folder);
 // True when `path`, with "." and ".." resolved and symbolic links followed,
 // lies inside the program folder. A path that does not exist yet counts by
 // the folder it would be made in. Whatever the page names is checked here

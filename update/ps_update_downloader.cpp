@@ -89,7 +89,9 @@ PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, cons
 
     const QString kindFolder = updateCacheFolder(kind);
     m_output.setFileName(kindFolder + QLatin1Char('/') + safeOutputFileName(url));
-    cleanFolder(updateCacheFolder(QString()));
+    // The install lock stays: the Updater and the client share it.
+    cleanFolder(updateCacheFolder(QString()),
+                updateCacheFolder(QString()) + QLatin1Char('/') + QLatin1String(kInstallLockName));
     cleanFolder(kindFolder, m_output.fileName());
 
     const qint64 size = m_output.exists() ? m_output.size() : 0;

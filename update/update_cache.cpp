@@ -35,14 +35,14 @@ QString updaterName()
 void cleanUpHtmlInstall(const QString& sourceRoot)
 {
     deleteFolderSilently(sourceRoot);
-    QDir(baseDir()).rmdir(QStringLiteral("tupdates"));  // only when empty
+    QDir().rmdir(updateCacheFolderIn(programFolder()));  // only when empty
 }
 
 }  // namespace
 
 QString updateCacheFolder(const QString& kind)
 {
-    return programPath(QStringLiteral("tupdates/") + kind);
+    return updateCacheFolderIn(programFolder(), kind);
 }
 
 void clearUpdateCache()

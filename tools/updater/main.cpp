@@ -51,7 +51,7 @@ bool clientRunning(const QString& client)
 // The program folder this Updater installs into.
 QString programFolderOf(const QString& updaterFolder)
 {
-    const QString ready = QStringLiteral("/tupdates/client/ready");
+    const QString ready = ClientInstall{QString(), {}}.readyFolder();  // "/tupdates/client/ready"
     if (updaterFolder.endsWith(ready))
         return updaterFolder.left(updaterFolder.size() - ready.size());
     return updaterFolder;

@@ -128,7 +128,7 @@ void recordInstalledVersion(const ClientInstall& install)
     QByteArray version;
     if (!readRegularFile(install.versionPath(), &version, 256))
         return;
-    const QString conf = install.programFolder + QStringLiteral("/Resources/profiles/conf.xml");
+    const QString conf = configurationFileIn(install.programFolder);
     QByteArray text;
     if (!readRegularFile(conf, &text))
         return;
@@ -179,6 +179,11 @@ bool rollBack(const ClientInstall& install, const Journal& journal)
 }
 
 }  // namespace
+
+QString ClientInstall::cacheFolder() const
+{
+    return updateCacheFolderIn(programFolder, QStringLiteral("client"));
+}
 
 InstallRecovery ClientInstall::recover() const
 {
@@ -263,9 +268,10 @@ bool isInstallRelativePath(const QString& relative)
 
 InstallLock::InstallLock(const QString& programFolder)
 {
-    const QString folder = programFolder + QStringLiteral("/tupdates");
+    const QString folder = updateCacheFolderIn(programFolder);
     QDir().mkpath(folder);
-    m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/install.lock"));
+    m_lock =
+        std::make_unique<QLockFile>(folder + QLatin1Char('/') + QLatin1String(kInstallLockName));
     // Held for as long as an install takes: only a holder that has died
     // leaves a stale lock, never its age.
     m_lock->setStaleLockTime(0);

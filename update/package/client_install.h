@@ -58,6 +58,9 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
+// The install lock's file, directly in the update cache ("tupdates/").
+constexpr char kInstallLockName[] = "install.lock";
+
 // The journal's first line.
 constexpr char kInstallJournalHeader[] = "tesk client install journal 1";
 
@@ -68,7 +71,7 @@ struct ClientInstall
     // Called after each step; tests use it to stop the installer there.
     std::function<void(int step)> afterStep;
 
-    QString cacheFolder() const { return programFolder + QStringLiteral("/tupdates/client"); }
+    QString cacheFolder() const;
     QString readyFolder() const { return cacheFolder() + QStringLiteral("/ready"); }
     QString backupFolder() const { return cacheFolder() + QStringLiteral("/backup"); }
     QString journalPath() const { return cacheFolder() + QStringLiteral("/journal"); }
