@@ -1,29 +1,13 @@
 #include "base/client_conf.h"
 
+#include "base/xml_text.h"
+
 #include <QFile>
 #include <QTextStream>
 
 #include <pugixml.hpp>
 
-#include <string>
-
 namespace {
-
-struct StringWriter : pugi::xml_writer
-{
-    std::string out;
-    void write(const void* data, size_t size) override
-    {
-        out.append(static_cast<const char*>(data), size);
-    }
-};
-
-bool parse(pugi::xml_document& doc, const QByteArray& bytes)
-{
-    // UTF-8 whatever the declaration says: the file is written as UTF-8.
-    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
-                           pugi::encoding_utf8);
-}
 
 QString toLf(QString text)
 {
@@ -40,7 +24,7 @@ ClientConfData readClientConf(const QString& path, const HostIdentity& host)
         return conf;
     const QByteArray bytes = file.readAll();
     pugi::xml_document doc;
-    if (!parse(doc, bytes))
+    if (!parseXmlText(doc, bytes))  // UTF-8 whatever the declaration says
         return conf;
 
     for (const pugi::xml_attribute& a : doc.child("root").child("client").attributes())
@@ -58,13 +42,11 @@ ClientConfData readClientConf(const QString& path, const HostIdentity& host)
 QString editConfAttribute(const QString& text, const QString& key, const QString& value)
 {
     pugi::xml_document doc;
-    if (!parse(doc, text.toUtf8()))
+    if (!parseXmlText(doc, text.toUtf8()))
         return QString();
     const QByteArray name = key.toUtf8();
     pugi::xml_attribute attribute = doc.child("root").child("client").attribute(name.constData());
     if (attribute)
         attribute.set_value(value.toUtf8().constData());
-    StringWriter writer;
-    doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
-    return QString::fromStdString(writer.out);
+    return QString::fromUtf8(xmlDocumentText(doc));
 }

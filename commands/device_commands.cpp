@@ -1,6 +1,7 @@
 #include "commands/device_commands.h"
 
 #include "base/client_configuration.h"
+#include "base/xml_text.h"
 #include "commands/argument_readings.h"
 #include "commands/byte_text.h"
 #include "commands/command_host.h"
@@ -87,9 +88,7 @@ QString deviceListJson(const DeviceListBlock& block, const QString& confText)
             {"DeviceID", d.deviceId}, {"Version", d.version},       {"SN", d.sn},
             {"MASK", d.mask},         {"DevicePath", d.devicePath}, {"HardwareID", d.hardwareId}};
         if (!parsed) {
-            const QByteArray utf8 = confText.toUtf8();
-            if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default,
-                                 pugi::encoding_utf8))
+            if (!parseXmlText(doc, confText.toUtf8()))
                 return QString();
             parsed = true;
         }

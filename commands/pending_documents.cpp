@@ -3,6 +3,7 @@
 #include "base/logging.h"
 #include "base/program_paths.h"
 #include "base/text_file.h"
+#include "base/xml_text.h"
 #include "commands/document_folders.h"
 #include "platform/confined_files.h"
 
@@ -11,7 +12,6 @@
 #include <pugixml.hpp>
 
 #include <cstring>
-#include <string>
 
 struct PendingDocuments::Kept
 {
@@ -25,15 +25,6 @@ struct PendingDocuments::Kept
 };
 
 namespace {
-
-struct ByteWriter : pugi::xml_writer
-{
-    std::string out;
-    void write(const void* data, size_t size) override
-    {
-        out.append(static_cast<const char*>(data), size);
-    }
-};
 
 // True for well-formed UTF-8 (no overlong forms, no surrogates, nothing past
 // U+10FFFF), which decodes to itself.
@@ -103,9 +94,7 @@ QByteArray decodedFileText(const QByteArray& bytes)
 
 QByteArray documentText(const pugi::xml_document& doc)
 {
-    ByteWriter writer;
-    doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
-    return QByteArray(writer.out.data(), int(writer.out.size()));
+    return xmlDocumentText(doc);
 }
 
 PendingDocuments::PendingDocuments() = default;
@@ -148,9 +137,7 @@ pugi::xml_document* PendingDocuments::tree(const QString& path, Tree* state)
     }
     if (!kept->tree && !kept->malformed) {
         auto doc = std::make_unique<pugi::xml_document>();
-        // UTF-8 whatever the declaration says: the text is UTF-8 by now.
-        if (doc->load_buffer(kept->text.constData(), size_t(kept->text.size()), pugi::parse_default,
-                             pugi::encoding_utf8))
+        if (parseXmlText(*doc, kept->text))
             kept->tree = std::move(doc);
         else
             kept->malformed = true;

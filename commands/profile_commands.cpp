@@ -2,6 +2,7 @@
 
 #include "base/program_paths.h"
 #include "base/text_file.h"
+#include "base/xml_text.h"
 #include "commands/argument_readings.h"
 #include "commands/chosen_files.h"
 #include "commands/command_host.h"
@@ -17,33 +18,13 @@
 
 #include <pugixml.hpp>
 
-#include <string>
 #include <vector>
 
 namespace {
 
-struct StringWriter : pugi::xml_writer
-{
-    std::string out;
-    void write(const void* data, size_t size) override
-    {
-        out.append(static_cast<const char*>(data), size);
-    }
-};
-
-bool parse(pugi::xml_document& doc, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    // UTF-8 whatever the declaration says: the text is UTF-8 by now.
-    return doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default,
-                           pugi::encoding_utf8);
-}
-
 QString print(const pugi::xml_node& node)
 {
-    StringWriter w;
-    node.print(w, "\t", pugi::format_default, pugi::encoding_utf8, 0);
-    return QString::fromStdString(w.out);
+    return QString::fromUtf8(xmlNodeText(node));
 }
 
 // All selected nodes in document order; attributes count as no node. An
@@ -236,7 +217,7 @@ void modifyProfileEx(PendingDocuments& docs, const QVariantMap& p, const Callbac
     if (!doc && state == PendingDocuments::Tree::Missing)
         return;
     pugi::xml_document fragment;
-    parse(fragment, text(p, "subTreeString"));  // whatever it yields is used
+    parseXmlText(fragment, text(p, "subTreeString").toUtf8());  // whatever it yields is used
     bool ok = false;
     if (!doc)
         return cb->Failure(0, fail);
@@ -363,8 +344,7 @@ void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const 
     if (!readPageFile(text(p, "srcFilePath"), &bytes) || !decodeProfileFile(bytes, &xml))
         return cb->Failure(0, fail);
     pugi::xml_document imported;
-    if (!imported.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default,
-                              pugi::encoding_utf8))
+    if (!parseXmlText(imported, xml))
         return cb->Failure(0, fail);
     const pugi::xml_node r = imported.first_child();
     bool ok = false;
