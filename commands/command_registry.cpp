@@ -1,6 +1,8 @@
 #include "commands/command_registry.h"
 
 #include "commands/argument_readings.h"
+#include "commands/command_host.h"
+#include "commands/document_call.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,7 +41,24 @@ void dispatchCommand(CommandHost& host, const QString& funcname, const QVariantM
         command->prelude();
     if (!hasRequiredMembers(*command, params))
         return;  // no answer
+    if (command->onDocuments) {
+        DocumentCall call{host.documents(), params, callback, command->failure};
+        command->onDocuments(call);
+        return;
+    }
     command->handler(host, params, callback);
+}
+
+CommandEntry documentCommand(const char* name, const QStringList& needs, DocumentHandler handler,
+                             const char* failure, void (*prelude)())
+{
+    CommandEntry entry;
+    entry.name = QString::fromLatin1(name);
+    entry.needs = needs;
+    entry.prelude = prelude;
+    entry.onDocuments = handler;
+    entry.failure = QString::fromLatin1(failure);
+    return entry;
 }
 
 void dispatchRequest(CommandHost& host, const QString& request, const CallbackPtr& callback)

@@ -13,12 +13,16 @@
 #include <QVector>
 
 class CommandHost;
+struct DocumentCall;
 
 // Reads the arguments, does the work and answers through the callback (or
 // stays silent where the protocol says so). Runs on the main thread, with the
 // host (the main window) that received the query.
 using CommandHandler = void (*)(CommandHost& host, const QVariantMap& params,
                                 const CallbackPtr& callback);
+// A profile document command: the same, on the host's kept documents, with
+// its entry's failure text (document_call.h).
+using DocumentHandler = void (*)(DocumentCall& call);
 
 struct CommandEntry
 {
@@ -32,7 +36,15 @@ struct CommandEntry
     // the main window's event queue, never inside the engine's delivery of
     // the query, so that the page's other queries go on meanwhile.
     bool runsModalLoop = false;
+    // For a profile document command, in place of `handler`: its handler
+    // and the answer when a document does not parse.
+    DocumentHandler onDocuments = nullptr;
+    QString failure;
 };
+
+// The entry of a profile document command.
+CommandEntry documentCommand(const char* name, const QStringList& needs, DocumentHandler handler,
+                             const char* failure, void (*prelude)() = nullptr);
 
 // Every page command, family by family.
 const QVector<CommandEntry>& commandRegistry();

@@ -7,6 +7,7 @@
 #include "commands/chosen_files.h"
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
+#include "commands/document_call.h"
 #include "commands/double_click.h"
 #include "commands/pending_documents.h"
 #include "commands/profile_file.h"
@@ -27,40 +28,6 @@ QString print(const pugi::xml_node& node)
     return QString::fromUtf8(xmlNodeText(node));
 }
 
-// All selected nodes in document order; attributes count as no node. An
-// expression that is not valid XPath (or not a node set) sets `ok` false.
-std::vector<pugi::xml_node> selectAll(const pugi::xml_document& doc, const QString& xpath, bool* ok)
-{
-    std::vector<pugi::xml_node> nodes;
-    *ok = true;
-    try {
-        pugi::xpath_node_set set = doc.select_nodes(xpath.toUtf8().constData());
-        set.sort();
-        for (const pugi::xpath_node& n : set)
-            if (n.node())
-                nodes.push_back(n.node());
-    } catch (const pugi::xpath_exception&) {
-        *ok = false;
-    }
-    return nodes;
-}
-
-// The first node of the set in document order, or none.
-pugi::xml_node selectFirst(const pugi::xml_document& doc, const QString& xpath, bool* ok)
-{
-    pugi::xml_node first;
-    *ok = true;
-    try {
-        pugi::xpath_node_set set = doc.select_nodes(xpath.toUtf8().constData());
-        set.sort();
-        if (!set.empty())
-            first = set.first().node();
-    } catch (const pugi::xpath_exception&) {
-        *ok = false;
-    }
-    return first;
-}
-
 // Nodes of `nodes` none of whose ancestors is also in `nodes`: changing or
 // removing an ancestor destroys its descendants, which must not be touched
 // afterwards.
@@ -78,11 +45,6 @@ std::vector<pugi::xml_node> outermost(const std::vector<pugi::xml_node>& nodes)
             out.push_back(n);
     }
     return out;
-}
-
-QString text(const QVariantMap& p, const char* key)
-{
-    return readText(p, QString::fromLatin1(key));
 }
 
 }  // namespace
@@ -139,64 +101,40 @@ QString fillHexByteCode(const QString& code, const QString& args)
 
 namespace {
 
-// The kept tree of the document at `path`, or none when the command ends
-// here: silently for a file that cannot be read, with the answer `fail` for
-// a text that does not parse.
-pugi::xml_document* load(PendingDocuments& docs, const QString& path, const QString& fail,
-                         const CallbackPtr& cb)
+void queryProfile(DocumentCall& c)
 {
-    PendingDocuments::Tree state;
-    pugi::xml_document* doc = docs.tree(path, &state);
-    if (state == PendingDocuments::Tree::Malformed)
-        cb->Failure(0, fail);
-    return doc;
-}
-
-void queryProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
-{
-    const QString fail = QStringLiteral("queryProfile load xml file failed!");
-    bool ok = false;
-    pugi::xml_document* doc = load(docs, programPath(text(p, "filePath")), fail, cb);
-    if (!doc)
+    std::vector<pugi::xml_node> nodes;
+    pugi::xml_document* doc = c.document("filePath");
+    if (!doc || !c.selectAll(*doc, "xpath", &nodes))
         return;
-    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
     QString out;
     for (const auto& n : nodes)
         out += print(n);
-    cb->Success(out);
+    c.succeed(out);
 }
 
-void nodeCounterProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void nodeCounterProfile(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("nodeCounterProfile load xml file failed!");
-    bool ok = false;
-    pugi::xml_document* doc = load(docs, programPath(text(p, "filePath")), fail, cb);
-    if (!doc)
+    pugi::xml_node node;
+    pugi::xml_document* doc = c.document("filePath");
+    if (!doc || !c.selectFirst(*doc, "xpath", &node))
         return;
-    const pugi::xml_node node = selectFirst(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
     int count = 0;
     for (auto child = node.first_child(); child; child = child.next_sibling())
         ++count;
-    cb->Success(QString::number(count));
+    c.succeed(QString::number(count));
 }
 
-void modifyProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void modifyProfile(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    const QString path = programPath(text(p, "filePath"));
-    bool ok = false;
-    pugi::xml_document* doc = load(docs, path, fail, cb);
+    std::vector<pugi::xml_node> nodes;
+    pugi::xml_document* doc = c.document("filePath");
     if (!doc)
         return;
-    const QStringList names = text(p, "attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const QStringList values = text(p, "attributeValue").split(QLatin1Char(';'));
-    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
+    const QStringList names = c.text("attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList values = c.text("attributeValue").split(QLatin1Char(';'));
+    if (!c.selectAll(*doc, "xpath", &nodes))
+        return;
     for (auto node : nodes) {
         for (int i = 0; i < names.size(); ++i) {
             pugi::xml_attribute a = node.attribute(names.at(i).toUtf8().constData());
@@ -204,26 +142,24 @@ void modifyProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackP
                 a.set_value(values.value(i).toUtf8().constData());
         }
     }
-    docs.edited(path);
-    cb->Success(QStringLiteral("modifyProfile success!"));
+    c.docs.edited(c.path("filePath"));
+    c.succeed(QStringLiteral("modifyProfile success!"));
 }
 
-void modifyProfileEx(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void modifyProfileEx(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("modifyProfileEx load xml file failed!");
-    const QString path = programPath(text(p, "filePath"));
+    const QString path = c.path("filePath");
     PendingDocuments::Tree state;
-    pugi::xml_document* doc = docs.tree(path, &state);
+    pugi::xml_document* doc = c.docs.tree(path, &state);
     if (!doc && state == PendingDocuments::Tree::Missing)
         return;
     pugi::xml_document fragment;
-    parseXmlText(fragment, text(p, "subTreeString").toUtf8());  // whatever it yields is used
-    bool ok = false;
+    parseXmlText(fragment, c.text("subTreeString").toUtf8());  // whatever it yields is used
     if (!doc)
-        return cb->Failure(0, fail);
-    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
+        return c.fail();
+    std::vector<pugi::xml_node> nodes;
+    if (!c.selectAll(*doc, "xpath", &nodes))
+        return;
     for (auto node : outermost(nodes)) {
         while (node.first_child())
             node.remove_child(node.first_child());
@@ -232,74 +168,64 @@ void modifyProfileEx(PendingDocuments& docs, const QVariantMap& p, const Callbac
             fragment.remove_child(top);
         }
     }
-    docs.edited(path);
-    cb->Success(QStringLiteral("modifyProfileEx success"));
+    c.docs.edited(path);
+    c.succeed(QStringLiteral("modifyProfileEx success"));
 }
 
-void modifyRemoveProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void modifyRemoveProfile(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    const QString path = programPath(text(p, "filePath"));
-    bool ok = false;
-    pugi::xml_document* doc = load(docs, path, fail, cb);
-    if (!doc)
+    std::vector<pugi::xml_node> nodes;
+    pugi::xml_document* doc = c.document("filePath");
+    if (!doc || !c.selectAll(*doc, "xpath", &nodes))
         return;
-    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
     // A node removed with its ancestor is already gone.
     for (auto node : outermost(nodes))
         if (pugi::xml_node parent = node.parent())
             parent.remove_child(node);
-    docs.edited(path);
-    cb->Success(QStringLiteral("modifyRemoveProfile success"));
+    c.docs.edited(c.path("filePath"));
+    c.succeed(QStringLiteral("modifyRemoveProfile success"));
 }
 
-void modifyAddProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void modifyAddProfile(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    const QString path = programPath(text(p, "filePath"));
-    bool ok = false;
-    pugi::xml_document* doc = load(docs, path, fail, cb);
+    pugi::xml_document* doc = c.document("filePath");
     if (!doc)
         return;
     // A new element needs a name, and every name must be an XML name: one
     // with a space or a NUL would store a document that no longer parses,
     // and the profile would be lost at its next load.
-    const QByteArray element = text(p, "addNodeName").toUtf8();
-    const QStringList names = text(p, "attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (!isXmlName(text(p, "addNodeName")))
-        return cb->Failure(0, fail);
+    const QByteArray element = c.text("addNodeName").toUtf8();
+    const QStringList names = c.text("attribute").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!isXmlName(c.text("addNodeName")))
+        return c.fail();
     for (const QString& name : names)
         if (!isXmlName(name))
-            return cb->Failure(0, fail);
-    const QStringList values =
-        text(p, "attributeValue").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const auto nodes = selectAll(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
+            return c.fail();
+    const QStringList values = c.text("attributeValue").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    std::vector<pugi::xml_node> nodes;
+    if (!c.selectAll(*doc, "xpath", &nodes))
+        return;
     for (auto node : nodes) {
         pugi::xml_node added = node.append_child(element.constData());
         for (int i = 0; added && i < names.size(); ++i)
             added.append_attribute(names.at(i).toUtf8().constData())
                 .set_value(values.value(i).toUtf8().constData());
     }
-    docs.edited(path);
-    cb->Success(QStringLiteral("modifyAddProfile success"));
+    c.docs.edited(c.path("filePath"));
+    c.succeed(QStringLiteral("modifyAddProfile success"));
 }
 
-void modifyReplaceProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void modifyReplaceProfile(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("modifyReplaceProfile load xml file failed!");
-    const QString srcPath = programPath(text(p, "srcFilePath"));
-    const QString desPath = programPath(text(p, "desFilePath"));
+    const QString srcPath = c.path("srcFilePath");
+    const QString desPath = c.path("desFilePath");
     PendingDocuments::Tree srcState, desState;
-    pugi::xml_document* src = docs.tree(srcPath, &srcState);
-    pugi::xml_document* des = docs.tree(desPath, &desState);
+    pugi::xml_document* src = c.docs.tree(srcPath, &srcState);
+    pugi::xml_document* des = c.docs.tree(desPath, &desState);
     if (srcState == PendingDocuments::Tree::Missing || desState == PendingDocuments::Tree::Missing)
         return;
     if (!src || !des)
-        return cb->Failure(0, fail);
+        return c.fail();
     // A document copied into itself: the copy comes from the document as it
     // was, not from the one being changed.
     pugi::xml_document before;
@@ -307,11 +233,9 @@ void modifyReplaceProfile(PendingDocuments& docs, const QVariantMap& p, const Ca
         before.reset(*src);
         src = &before;
     }
-    bool okS = false, okT = false;
-    const pugi::xml_node s = selectFirst(*src, text(p, "srcXpath"), &okS);
-    pugi::xml_node t = selectFirst(*des, text(p, "desXpath"), &okT);
-    if (!okS || !okT)
-        return cb->Failure(0, fail);
+    pugi::xml_node s, t;
+    if (!c.selectFirst(*src, "srcXpath", &s) || !c.selectFirst(*des, "desXpath", &t))
+        return;
     if (t && t.parent()) {
         pugi::xml_node parent = t.parent();
         if (parent.first_child() == t) {
@@ -319,107 +243,89 @@ void modifyReplaceProfile(PendingDocuments& docs, const QVariantMap& p, const Ca
             if (s)
                 parent.prepend_copy(s);
         } else {
-            const pugi::xml_node before = t.previous_sibling();
+            const pugi::xml_node previous = t.previous_sibling();
             parent.remove_child(t);
             if (s)
-                parent.insert_copy_after(s, before);
+                parent.insert_copy_after(s, previous);
         }
     }
-    docs.edited(desPath);
-    cb->Success(QStringLiteral("modifyReplaceProfile success"));
+    c.docs.edited(desPath);
+    c.succeed(QStringLiteral("modifyReplaceProfile success"));
 }
 
-void modifyReplaceProfileEx(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void modifyReplaceProfileEx(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("modifyReplaceProfile load xml file failed!");
-    const QString desPath = programPath(text(p, "desFilePath"));
+    const QString desPath = c.path("desFilePath");
     PendingDocuments::Tree state;
-    pugi::xml_document* des = docs.tree(desPath, &state);
+    pugi::xml_document* des = c.docs.tree(desPath, &state);
     if (state == PendingDocuments::Tree::Missing)
         return;
     if (!des)
-        return cb->Failure(0, fail);
+        return c.fail();
     // An imported file outside the document folders must be one the user chose.
     QByteArray bytes, xml;
-    if (!readPageFile(text(p, "srcFilePath"), &bytes) || !decodeProfileFile(bytes, &xml))
-        return cb->Failure(0, fail);
+    if (!readPageFile(c.text("srcFilePath"), &bytes) || !decodeProfileFile(bytes, &xml))
+        return c.fail();
     pugi::xml_document imported;
     if (!parseXmlText(imported, xml))
-        return cb->Failure(0, fail);
+        return c.fail();
     const pugi::xml_node r = imported.first_child();
-    bool ok = false;
-    pugi::xml_node t = selectFirst(*des, text(p, "desXpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
+    pugi::xml_node t;
+    if (!c.selectFirst(*des, "desXpath", &t))
+        return;
     if (t) {
         while (t.first_child())
             t.remove_child(t.first_child());
         for (auto child = r.first_child(); child; child = child.next_sibling())
             t.append_copy(child);
     }
-    docs.edited(desPath);
-    cb->Success(QStringLiteral("modifyReplaceProfile success"));
+    c.docs.edited(desPath);
+    c.succeed(QStringLiteral("modifyReplaceProfile success"));
 }
 
-void resetProfile(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void resetProfile(DocumentCall& c)
 {
-    const QString srcPath = programPath(text(p, "srcFilePath"));
-    const QString desPath = programPath(text(p, "desFilePath"));
+    const QString desPath = c.path("desFilePath");
     QString srcText, desText;
-    if (!docs.lookUp(srcPath, &srcText) || !docs.lookUp(desPath, &desText))
+    if (!c.docs.lookUp(c.path("srcFilePath"), &srcText) || !c.docs.lookUp(desPath, &desText))
         return;
-    if (docs.store(desPath, srcText))
-        cb->Success(QStringLiteral("resetProfile success"));
+    if (c.docs.store(desPath, srcText))
+        c.succeed(QStringLiteral("resetProfile success"));
 }
 
-void queryHexByte(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void queryHexByte(DocumentCall& c)
 {
-    const QString fail = QStringLiteral("modifyProfile load xml file failed!");
-    bool ok = false;
-    pugi::xml_document* doc = load(docs, programPath(text(p, "filePath")), fail, cb);
-    if (!doc)
+    pugi::xml_node node;
+    pugi::xml_document* doc = c.document("filePath");
+    if (!doc || !c.selectFirst(*doc, "xpath", &node))
         return;
-    const pugi::xml_node node = selectFirst(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, fail);
     const QString code = QString::fromUtf8(node.attribute("code").value());
-    cb->Success(fillHexByteCode(code, text(p, "args")));
+    c.succeed(fillHexByteCode(code, c.text("args")));
 }
 
-void savexml(PendingDocuments& docs, const QVariantMap&, const CallbackPtr& cb)
+void savexml(DocumentCall& c)
 {
-    if (docs.isEmpty())
+    if (c.docs.isEmpty())
         return;
-    if (docs.flush())
-        cb->Success(QStringLiteral("save xml success"));
+    if (c.docs.flush())
+        c.succeed(QStringLiteral("save xml success"));
 }
 
-void saveXmlAs(PendingDocuments& docs, const QVariantMap& p, const CallbackPtr& cb)
+void saveXmlAs(DocumentCall& c)
 {
-    bool ok = false;
-    const pugi::xml_document* doc = load(docs, programPath(text(p, "srcFilePath")),
-                                         QStringLiteral("saveXmlAs load xml file failed!"), cb);
-    if (!doc)
+    pugi::xml_node node;
+    const pugi::xml_document* doc = c.document("srcFilePath");
+    if (!doc || !c.selectFirst(*doc, "xpath", &node))
         return;
-    const pugi::xml_node node = selectFirst(*doc, text(p, "xpath"), &ok);
-    if (!ok)
-        return cb->Failure(0, QStringLiteral("saveXmlAs load xml file failed!"));
     pugi::xml_document exported;
     if (node)
         exported.append_copy(node);
     const QByteArray bytes = encodeProfileFile(documentText(exported));
     // Written whole or not at all: an earlier export stays intact on failure.
     // A file outside the document folders must be one the user chose.
-    if (!writePageFile(text(p, "desFilePath"), bytes))
-        return cb->Failure(0, QStringLiteral("saveXmlAs desFilePath is failed!"));
-    cb->Success(QStringLiteral("saveXmlAs success"));
-}
-
-// Runs a profile handler on the main window's kept documents.
-template <void (*Handler)(PendingDocuments&, const QVariantMap&, const CallbackPtr&)>
-void withDocuments(CommandHost& host, const QVariantMap& params, const CallbackPtr& callback)
-{
-    Handler(host.documents(), params, callback);
+    if (!writePageFile(c.text("desFilePath"), bytes))
+        return c.callback->Failure(0, QStringLiteral("saveXmlAs desFilePath is failed!"));
+    c.succeed(QStringLiteral("saveXmlAs success"));
 }
 
 }  // namespace
@@ -434,31 +340,33 @@ void resetProfileDoubleClickTime()
 
 QVector<CommandEntry> profileCommandEntries()
 {
+    const char* const modifyFailed = "modifyProfile load xml file failed!";
+    const char* const replaceFailed = "modifyReplaceProfile load xml file failed!";
     return {
-        {"queryProfile", {"filePath", "xpath"}, &withDocuments<queryProfile>},
-        {"nodeCounterProfile", {"filePath", "xpath"}, &withDocuments<nodeCounterProfile>},
+        documentCommand("queryProfile", {"filePath", "xpath"}, &queryProfile,
+                        "queryProfile load xml file failed!"),
+        documentCommand("nodeCounterProfile", {"filePath", "xpath"}, &nodeCounterProfile,
+                        "nodeCounterProfile load xml file failed!"),
         // Every profile change resets the double-click time first, even one
         // that goes no further for a missing member.
-        {"modifyProfile",
-         {"filePath", "xpath", "attribute", "attributeValue"},
-         &withDocuments<modifyProfile>,
-         &resetProfileDoubleClickTime},
-        {"modifyProfileEx",
-         {"filePath", "xpath", "subTreeString"},
-         &withDocuments<modifyProfileEx>},
-        {"modifyRemoveProfile", {"filePath", "xpath"}, &withDocuments<modifyRemoveProfile>},
-        {"modifyAddProfile",
-         {"filePath", "xpath", "attribute", "attributeValue"},
-         &withDocuments<modifyAddProfile>},
-        {"modifyReplaceProfile",
-         {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
-         &withDocuments<modifyReplaceProfile>},
-        {"modifyReplaceProfileEx",
-         {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
-         &withDocuments<modifyReplaceProfileEx>},
-        {"resetProfile", {"srcFilePath", "desFilePath"}, &withDocuments<resetProfile>},
-        {"queryHexByte", {"filePath", "xpath", "args"}, &withDocuments<queryHexByte>},
-        {"savexml", {}, &withDocuments<savexml>},
-        {"saveXmlAs", {"srcFilePath", "desFilePath", "xpath"}, &withDocuments<saveXmlAs>},
+        documentCommand("modifyProfile", {"filePath", "xpath", "attribute", "attributeValue"},
+                        &modifyProfile, modifyFailed, &resetProfileDoubleClickTime),
+        documentCommand("modifyProfileEx", {"filePath", "xpath", "subTreeString"}, &modifyProfileEx,
+                        "modifyProfileEx load xml file failed!"),
+        documentCommand("modifyRemoveProfile", {"filePath", "xpath"}, &modifyRemoveProfile,
+                        modifyFailed),
+        documentCommand("modifyAddProfile", {"filePath", "xpath", "attribute", "attributeValue"},
+                        &modifyAddProfile, modifyFailed),
+        documentCommand("modifyReplaceProfile",
+                        {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
+                        &modifyReplaceProfile, replaceFailed),
+        documentCommand("modifyReplaceProfileEx",
+                        {"srcFilePath", "desFilePath", "srcXpath", "desXpath"},
+                        &modifyReplaceProfileEx, replaceFailed),
+        documentCommand("resetProfile", {"srcFilePath", "desFilePath"}, &resetProfile, ""),
+        documentCommand("queryHexByte", {"filePath", "xpath", "args"}, &queryHexByte, modifyFailed),
+        documentCommand("savexml", {}, &savexml, ""),
+        documentCommand("saveXmlAs", {"srcFilePath", "desFilePath", "xpath"}, &saveXmlAs,
+                        "saveXmlAs load xml file failed!"),
     };
 }

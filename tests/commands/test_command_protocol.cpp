@@ -106,7 +106,7 @@ private slots:
         const QStringList added = {"getMouseSettings", "getSession"};
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
-            QVERIFY2(entry.handler, qPrintable(entry.name));
+            QVERIFY2(entry.handler || entry.onDocuments, qPrintable(entry.name));
             declared << entry.name;
         }
         QCOMPARE(declared.size(), protocol.size() + added.size());
