@@ -13,7 +13,7 @@ typedef bool (*DeviceEventCallback)(uint32_t notification);
 // and a value the client does not use.
 typedef bool (*DeviceDataCallback)(const uint8_t* const* report, intptr_t unused);
 
-typedef int (*HxDevicesFn)(DeviceFilter filter, void* block, int size);
+typedef int (*HxDevicesFn)(DeviceFilter filter, uint8_t* block, int size);
 typedef int (*HxOnDeviceEventFn)(const DeviceEventCallback* holder);
 typedef int (*HxOnDeviceDataFn)(const char16_t* id, const char16_t* path, int context,
                                 const DeviceDataCallback* holder);
@@ -23,6 +23,7 @@ typedef int (*HxWriteFn)(const char16_t* id, const char16_t* path, int context, 
                          int size, int where);
 typedef int (*HxNotifyFn)(const char16_t* id, const char16_t* path, int context, uint32_t value,
                           uint8_t* scratch, int reserved);
-// Entries held for firmware updates and diagnostics; never called.
+// Entries held for firmware updates and diagnostics; never called, so only
+// their names are resolved, not their arguments.
 typedef int (*HxHeldFn)();
 }
