@@ -1,5 +1,7 @@
 #include "platform/linux/minidump_writer.h"
 
+#include "platform/linux/minidump_records.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,8 +27,6 @@ constexpr uint16_t kArchAmd64 = 9;
 constexpr uint32_t kPlatformLinux = 0x8201;
 constexpr uint32_t kContextAmd64 = 0x00100000;
 constexpr uint32_t kContextFull = kContextAmd64 | 0x1 | 0x2 | 0x4;  // control, integer, segments
-constexpr size_t kContextSize = 1232;
-constexpr size_t kModuleSize = 108;
 constexpr size_t kMaxStack = 64 * 1024;
 constexpr int kMaxModules = 512;
 constexpr int kMaxPath = 512;
@@ -91,12 +91,6 @@ struct Out
             ok = false;
     }
 };
-
-template <typename T>
-void put(unsigned char* buf, size_t at, T value)
-{
-    std::memcpy(buf + at, &value, sizeof(T));
-}
 
 // A MINIDUMP_STRING: byte length, UTF-16 text, terminator (ASCII/UTF-8
 // bytes are widened one by one; paths from /proc are taken as they are).
@@ -241,41 +235,53 @@ uint64_t mappingEnd(size_t len, uint64_t address)
 }
 
 // ---- the register context -------------------------------------------------------------------
-void fillContext(unsigned char* c, const ucontext_t* uc)
+void fillContext(Amd64ContextRecord& c, const ucontext_t* uc)
 {
-    std::memset(c, 0, kContextSize);
+    std::memset(&c, 0, sizeof c);
     const greg_t* g = uc->uc_mcontext.gregs;
-    put<uint32_t>(c, 48, kContextFull);
-    put<uint16_t>(c, 56, uint16_t(g[REG_CSGSFS] & 0xffff));          // cs
-    put<uint16_t>(c, 62, uint16_t((g[REG_CSGSFS] >> 32) & 0xffff));  // fs
-    put<uint16_t>(c, 64, uint16_t((g[REG_CSGSFS] >> 16) & 0xffff));  // gs
-    put<uint32_t>(c, 68, uint32_t(g[REG_EFL]));
-    const int order[] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
-                         REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
-                         REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
-    for (int i = 0; i < 17; ++i)
-        put<uint64_t>(c, 120 + size_t(i) * 8, uint64_t(g[order[i]]));
+    c.contextFlags = kContextFull;
+    c.segCs = uint16_t(g[REG_CSGSFS] & 0xffff);
+    c.segFs = uint16_t((g[REG_CSGSFS] >> 32) & 0xffff);
+    c.segGs = uint16_t((g[REG_CSGSFS] >> 16) & 0xffff);
+    c.eFlags = uint32_t(g[REG_EFL]);
+    c.rax = uint64_t(g[REG_RAX]);
+    c.rcx = uint64_t(g[REG_RCX]);
+    c.rdx = uint64_t(g[REG_RDX]);
+    c.rbx = uint64_t(g[REG_RBX]);
+    c.rsp = uint64_t(g[REG_RSP]);
+    c.rbp = uint64_t(g[REG_RBP]);
+    c.rsi = uint64_t(g[REG_RSI]);
+    c.rdi = uint64_t(g[REG_RDI]);
+    c.r8 = uint64_t(g[REG_R8]);
+    c.r9 = uint64_t(g[REG_R9]);
+    c.r10 = uint64_t(g[REG_R10]);
+    c.r11 = uint64_t(g[REG_R11]);
+    c.r12 = uint64_t(g[REG_R12]);
+    c.r13 = uint64_t(g[REG_R13]);
+    c.r14 = uint64_t(g[REG_R14]);
+    c.r15 = uint64_t(g[REG_R15]);
+    c.rip = uint64_t(g[REG_RIP]);
     if (uc->uc_mcontext.fpregs)
-        std::memcpy(c + 256, uc->uc_mcontext.fpregs, 512);
+        std::memcpy(c.floatingPointSave, uc->uc_mcontext.fpregs, sizeof c.floatingPointSave);
 }
 
 }  // namespace
 
 bool writeMinidump(int fd, int signal, const siginfo_t* info, const ucontext_t* uc)
 {
+    // Records live in static storage: a crash may have left little stack.
+    constexpr uint32_t kStreams = 6;
     Out out{fd};
-    const uint32_t streams = 6;
-    static unsigned char header[32];
-    std::memset(header, 0, sizeof header);
-    out.write(header, sizeof header);
-    static unsigned char directory[6 * 12];
+    static HeaderRecord header;
+    std::memset(&header, 0, sizeof header);
+    out.write(&header, sizeof header);
+    static DirectoryRecord directory[kStreams];
     std::memset(directory, 0, sizeof directory);
     const uint32_t directoryRva = out.write(directory, sizeof directory);
     size_t slot = 0;
     auto record = [&](uint32_t type, uint32_t rva, uint32_t size) {
-        put<uint32_t>(directory, slot * 12, type);
-        put<uint32_t>(directory, slot * 12 + 4, size);
-        put<uint32_t>(directory, slot * 12 + 8, rva);
+        directory[slot].streamType = type;
+        directory[slot].location = {size, rva};
         ++slot;
     };
 
@@ -283,9 +289,9 @@ bool writeMinidump(int fd, int signal, const siginfo_t* info, const ucontext_t* 
     const uint32_t tid = uint32_t(::syscall(SYS_gettid));
 
     // Register context.
-    static unsigned char context[kContextSize];
+    static Amd64ContextRecord context;
     fillContext(context, uc);
-    const uint32_t contextRva = out.write(context, kContextSize);
+    const LocationRecord contextLocation{sizeof context, out.write(&context, sizeof context)};
 
     // Stack memory, from just below the stack pointer (red zone) upward.
     const uint64_t rsp = uint64_t(uc->uc_mcontext.gregs[REG_RSP]);
@@ -306,48 +312,41 @@ bool writeMinidump(int fd, int signal, const siginfo_t* info, const ucontext_t* 
     // pointer lies in the guard page, and the dump must stay whole.
     uint64_t stackStart = requestedStart;
     const uint32_t stackRva = out.writeMemory(&stackStart, &stackSize);
+    const MemoryRecord stack{stackStart, {uint32_t(stackSize), stackRva}};
 
     // System information.
-    static unsigned char system[56];
-    std::memset(system, 0, sizeof system);
-    put<uint16_t>(system, 0, kArchAmd64);
-    put<uint8_t>(system, 6, uint8_t(::sysconf(_SC_NPROCESSORS_ONLN)));
-    put<uint32_t>(system, 20, kPlatformLinux);
-    const uint32_t versionRva = writeString(out, "");
-    put<uint32_t>(system, 24, versionRva);
-    const uint32_t systemRva = out.write(system, sizeof system);
-    record(kSystemInfoStream, systemRva, sizeof system);
+    static SystemInfoRecord system;
+    std::memset(&system, 0, sizeof system);
+    system.processorArchitecture = kArchAmd64;
+    system.numberOfProcessors = uint8_t(::sysconf(_SC_NPROCESSORS_ONLN));
+    system.platformId = kPlatformLinux;
+    system.versionTextRva = writeString(out, "");
+    record(kSystemInfoStream, out.write(&system, sizeof system), sizeof system);
 
     // Exception: the signal and the faulting address.
-    static unsigned char exception[168];
-    std::memset(exception, 0, sizeof exception);
-    put<uint32_t>(exception, 0, tid);
-    put<uint32_t>(exception, 8, uint32_t(signal));
-    put<uint32_t>(exception, 12, info ? uint32_t(info->si_code) : 0);
-    put<uint64_t>(exception, 24, info ? uint64_t(reinterpret_cast<uintptr_t>(info->si_addr)) : 0);
-    put<uint32_t>(exception, 160, uint32_t(kContextSize));
-    put<uint32_t>(exception, 164, contextRva);
-    record(kExceptionStream, out.write(exception, sizeof exception), sizeof exception);
+    static ExceptionRecord exception;
+    std::memset(&exception, 0, sizeof exception);
+    exception.threadId = tid;
+    exception.exceptionCode = uint32_t(signal);
+    exception.exceptionFlags = info ? uint32_t(info->si_code) : 0;
+    exception.exceptionAddress = info ? uint64_t(reinterpret_cast<uintptr_t>(info->si_addr)) : 0;
+    exception.threadContext = contextLocation;
+    record(kExceptionStream, out.write(&exception, sizeof exception), sizeof exception);
 
     // The crashing thread.
-    static unsigned char threads[4 + 48];
-    std::memset(threads, 0, sizeof threads);
-    put<uint32_t>(threads, 0, 1);
-    put<uint32_t>(threads, 4, tid);
-    put<uint64_t>(threads, 4 + 24, stackStart);
-    put<uint32_t>(threads, 4 + 32, uint32_t(stackSize));
-    put<uint32_t>(threads, 4 + 36, stackRva);
-    put<uint32_t>(threads, 4 + 40, uint32_t(kContextSize));
-    put<uint32_t>(threads, 4 + 44, contextRva);
-    record(kThreadListStream, out.write(threads, sizeof threads), sizeof threads);
+    static OneThreadListRecord threads;
+    std::memset(&threads, 0, sizeof threads);
+    threads.count = 1;
+    threads.thread.threadId = tid;
+    threads.thread.stack = stack;
+    threads.thread.threadContext = contextLocation;
+    record(kThreadListStream, out.write(&threads, sizeof threads), sizeof threads);
 
     // Memory list: the stack.
-    static unsigned char memory[4 + 16];
-    put<uint32_t>(memory, 0, 1);
-    put<uint64_t>(memory, 4, stackStart);
-    put<uint32_t>(memory, 12, uint32_t(stackSize));
-    put<uint32_t>(memory, 16, stackRva);
-    record(kMemoryListStream, out.write(memory, sizeof memory), sizeof memory);
+    static OneMemoryListRecord memory;
+    memory.count = 1;
+    memory.range = stack;
+    record(kMemoryListStream, out.write(&memory, sizeof memory), sizeof memory);
 
     // Modules: names first, then the list that points at them.
     const int moduleCount = collectModules(mapsLength);
@@ -356,31 +355,31 @@ bool writeMinidump(int fd, int signal, const siginfo_t* info, const ucontext_t* 
         nameRva[i] = writeString(out, g_modules[i].path);
     const uint32_t count = uint32_t(moduleCount);
     const uint32_t listRva = out.write(&count, 4);
-    static unsigned char module[kModuleSize];
+    static ModuleRecord module;
     for (int i = 0; i < moduleCount; ++i) {
-        std::memset(module, 0, sizeof module);
-        put<uint64_t>(module, 0, g_modules[i].base);
-        put<uint32_t>(module, 8, uint32_t(g_modules[i].end - g_modules[i].base));
-        put<uint32_t>(module, 20, nameRva[i]);
-        out.write(module, sizeof module);
+        std::memset(&module, 0, sizeof module);
+        module.baseOfImage = g_modules[i].base;
+        module.sizeOfImage = uint32_t(g_modules[i].end - g_modules[i].base);
+        module.moduleNameRva = nameRva[i];
+        out.write(&module, sizeof module);
     }
-    record(kModuleListStream, listRva, 4 + count * uint32_t(kModuleSize));
+    record(kModuleListStream, listRva, 4 + count * uint32_t(sizeof module));
 
     // The process identifier.
-    static unsigned char misc[24];
-    std::memset(misc, 0, sizeof misc);
-    put<uint32_t>(misc, 0, sizeof misc);
-    put<uint32_t>(misc, 4, 1);  // the process id is set
-    put<uint32_t>(misc, 8, uint32_t(::getpid()));
-    record(kMiscInfoStream, out.write(misc, sizeof misc), sizeof misc);
+    static MiscInfoRecord misc;
+    std::memset(&misc, 0, sizeof misc);
+    misc.sizeOfInfo = sizeof misc;
+    misc.flags = 1;  // the process id is set
+    misc.processId = uint32_t(::getpid());
+    record(kMiscInfoStream, out.write(&misc, sizeof misc), sizeof misc);
 
     // Header and directory last, when every place is known.
-    put<uint32_t>(header, 0, kSignature);
-    put<uint32_t>(header, 4, kVersion);
-    put<uint32_t>(header, 8, streams);
-    put<uint32_t>(header, 12, directoryRva);
-    put<uint32_t>(header, 20, uint32_t(::time(nullptr)));
-    out.writeAt(0, header, sizeof header);
+    header.signature = kSignature;
+    header.version = kVersion;
+    header.streamCount = kStreams;
+    header.streamDirectoryRva = directoryRva;
+    header.timeDateStamp = uint32_t(::time(nullptr));
+    out.writeAt(0, &header, sizeof header);
     out.writeAt(directoryRva, directory, sizeof directory);
     return out.ok;
 }
