@@ -296,135 +296,188 @@ void Simulator::periodicReports()
 
 // ---- the control channel -------------------------------------------------
 
+// The commands a test or a user sends over the control channel, with the
+// arguments each takes; the answer to a line that fits none is an error
+// that says which.
+const std::vector<Simulator::ControlCommand>& Simulator::controlCommands()
+{
+    static const std::vector<ControlCommand> commands = {
+        {"list", "list", 0, 0, &Simulator::controlList},
+        {"plug", "plug HWID [DeviceID Version SN MASK Path]", 1, 6, &Simulator::controlPlug},
+        {"unplug", "unplug HWID", 1, 1, &Simulator::controlUnplug},
+        {"event", "event VALUE [COUNT]", 1, 2, &Simulator::controlEvent},
+        {"data", "data HWID HEX16", 2, 2, &Simulator::controlData},
+        {"read", "read HWID ADDR SIZE", 3, 3, &Simulator::controlRead},
+        {"prop", "prop HWID ID SIZE", 3, 3, &Simulator::controlProp},
+        {"last-notify", "last-notify HWID", 1, 1, &Simulator::controlLastNotify},
+        {"reports", "reports MS", 1, 1, &Simulator::controlReports},
+        {"report-on-arm", "report-on-arm 0|1", 1, 1, &Simulator::controlReportOnArm},
+    };
+    return commands;
+}
+
 std::string Simulator::control(const std::string& line)
 {
     std::istringstream in(line);
-    std::string command;
-    in >> command;
-    std::vector<std::string> args;
+    std::string name;
+    in >> name;
+    ControlArgs args;
     for (std::string a; in >> a;)
         args.push_back(a);
+    for (const ControlCommand& command : controlCommands()) {
+        if (name != command.name)
+            continue;
+        if (args.size() < command.minArgs || args.size() > command.maxArgs)
+            return std::string("error usage: ") + command.usage;
+        return (this->*command.run)(args);
+    }
+    return "error unknown command";
+}
+
+std::string Simulator::controlList(const ControlArgs&)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::string out = "ok";
+    for (const Mouse& m : m_mice)
+        if (m.plugged)
+            out += " " + m.identity.hardwareId;
+    return out;
+}
+
+std::string Simulator::controlPlug(const ControlArgs& args)
+{
     auto argOr = [&](size_t i, const std::string& fallback) {
         return i < args.size() ? args[i] : fallback;
     };
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Mouse* known = nullptr;
+        for (Mouse& m : m_mice)
+            if (m.identity.hardwareId == args[0])
+                known = &m;
+        if (known && known->plugged)
+            return "error already plugged";
+        if (known) {
+            known->plugged = true;
+        } else {
+            DeviceIdentity d = defaultMouse(int(m_mice.size()));
+            d.hardwareId = args[0];
+            d.deviceId = argOr(1, d.deviceId);
+            d.version = argOr(2, d.version);
+            d.sn = argOr(3, d.sn);
+            d.mask = argOr(4, d.mask);
+            d.devicePath = argOr(5, d.devicePath);
+            m_mice.push_back(attachedMouse(d));
+        }
+    }
+    raiseEvent(kArrival);
+    return "ok";
+}
 
-    if (command == "list") {
+std::string Simulator::controlUnplug(const ControlArgs& args)
+{
+    {
         std::lock_guard<std::mutex> lock(m_lock);
-        std::string out = "ok";
-        for (const Mouse& m : m_mice)
-            if (m.plugged)
-                out += " " + m.identity.hardwareId;
-        return out;
-    }
-    if (command == "plug" && !args.empty()) {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            Mouse* known = nullptr;
-            for (Mouse& m : m_mice)
-                if (m.identity.hardwareId == args[0])
-                    known = &m;
-            if (known && known->plugged)
-                return "error already plugged";
-            if (known) {
-                known->plugged = true;
-            } else {
-                DeviceIdentity d = defaultMouse(int(m_mice.size()));
-                d.hardwareId = args[0];
-                d.deviceId = argOr(1, d.deviceId);
-                d.version = argOr(2, d.version);
-                d.sn = argOr(3, d.sn);
-                d.mask = argOr(4, d.mask);
-                d.devicePath = argOr(5, d.devicePath);
-                m_mice.push_back(attachedMouse(d));
-            }
-        }
-        raiseEvent(kArrival);
-        return "ok";
-    }
-    if (command == "unplug" && !args.empty()) {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            Mouse* m = pluggedMouse(args[0]);
-            if (!m)
-                return "error no such device";
-            m->plugged = false;
-            m_dataCallbacks.erase(args[0]);
-        }
-        raiseEvent(kRemoval);
-        return "ok";
-    }
-    if (command == "event" && !args.empty()) {
-        long value = 0, count = 1;
-        if (!parseNumber(args[0], &value) || (args.size() > 1 && !parseNumber(args[1], &count)))
-            return "error bad number";
-        for (long i = 0; i < count; ++i)
-            raiseEvent(uint32_t(value));
-        return "ok";
-    }
-    if (command == "data" && args.size() == 2) {
-        if (args[1].size() != 16)
-            return "error a report is 16 hex digits";
-        uint8_t report[8];
-        for (int i = 0; i < 8; ++i) {
-            long b = 0;
-            if (!parseNumber("0x" + args[1].substr(size_t(2 * i), 2), &b))
-                return "error bad report";
-            report[i] = uint8_t(b);
-        }
-        HxDeviceDataCallback cb = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            const auto it = m_dataCallbacks.find(args[0]);
-            if (it != m_dataCallbacks.end() && pluggedMouse(args[0]))
-                cb = it->second;
-        }
-        if (!cb)
-            return "ok 0";  // nobody listens to this mouse
-        raiseData(cb, report);
-        return "ok 1";
-    }
-    if ((command == "read" || command == "prop") && args.size() == 3) {
-        long where = 0, size = 0;
-        if (!parseNumber(args[1], &where) || !parseNumber(args[2], &size) || size < 0
-            || size > kMaxTransfer)
-            return "error bad number";
-        std::vector<uint8_t> buffer(size_t(size), 0);
-        std::lock_guard<std::mutex> lock(m_lock);
-        const Mouse* m = nullptr;
-        for (const Mouse& candidate : m_mice)
-            if (candidate.identity.hardwareId == args[0])
-                m = &candidate;
+        Mouse* m = pluggedMouse(args[0]);
         if (!m)
             return "error no such device";
-        const int status = command == "read"
-                               ? readMemory(*m, int(where), buffer.data(), int(size))
-                               : hxsim::readProperty(*m, int(where), buffer.data(), int(size));
-        if (status != kOk)
-            return "error status " + std::to_string(status);
-        return size ? "ok " + hexBytes(buffer.data(), int(size)) : "ok";
+        m->plugged = false;
+        m_dataCallbacks.erase(args[0]);
     }
-    if (command == "last-notify" && args.size() == 1) {
+    raiseEvent(kRemoval);
+    return "ok";
+}
+
+std::string Simulator::controlEvent(const ControlArgs& args)
+{
+    long value = 0, count = 1;
+    if (!parseNumber(args[0], &value) || (args.size() > 1 && !parseNumber(args[1], &count)))
+        return "error bad number";
+    for (long i = 0; i < count; ++i)
+        raiseEvent(uint32_t(value));
+    return "ok";
+}
+
+std::string Simulator::controlData(const ControlArgs& args)
+{
+    if (args[1].size() != 16)
+        return "error a report is 16 hex digits";
+    uint8_t report[8];
+    for (int i = 0; i < 8; ++i) {
+        long b = 0;
+        if (!parseNumber("0x" + args[1].substr(size_t(2 * i), 2), &b))
+            return "error bad report";
+        report[i] = uint8_t(b);
+    }
+    HxDeviceDataCallback cb = nullptr;
+    {
         std::lock_guard<std::mutex> lock(m_lock);
-        for (const Mouse& m : m_mice)
-            if (m.identity.hardwareId == args[0])
-                return "ok " + std::to_string(m.notifyCount) + " "
-                       + std::to_string(m.lastNotifyType) + " " + std::to_string(m.lastNotifyData);
+        const auto it = m_dataCallbacks.find(args[0]);
+        if (it != m_dataCallbacks.end() && pluggedMouse(args[0]))
+            cb = it->second;
+    }
+    if (!cb)
+        return "ok 0";  // nobody listens to this mouse
+    raiseData(cb, report);
+    return "ok 1";
+}
+
+std::string Simulator::controlRead(const ControlArgs& args)
+{
+    return controlBytes(args, &readMemory);
+}
+
+std::string Simulator::controlProp(const ControlArgs& args)
+{
+    return controlBytes(args, &hxsim::readProperty);
+}
+
+std::string Simulator::controlBytes(const ControlArgs& args,
+                                    int (*readFrom)(const Mouse&, int, uint8_t*, int))
+{
+    long where = 0, size = 0;
+    if (!parseNumber(args[1], &where) || !parseNumber(args[2], &size) || size < 0
+        || size > kMaxTransfer)
+        return "error bad number";
+    std::vector<uint8_t> buffer(size_t(size), 0);
+    std::lock_guard<std::mutex> lock(m_lock);
+    const Mouse* m = nullptr;
+    for (const Mouse& candidate : m_mice)
+        if (candidate.identity.hardwareId == args[0])
+            m = &candidate;
+    if (!m)
         return "error no such device";
-    }
-    if (command == "report-on-arm" && args.size() == 1) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_reportOnArm = args[0] == "1";
-        return "ok";
-    }
-    if (command == "reports" && args.size() == 1) {
-        long ms = 0;
-        if (!parseNumber(args[0], &ms) || ms < 0)
-            return "error bad number";
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_reportIntervalMs = int(ms);
-        return "ok";
-    }
-    return "error unknown command";
+    const int status = readFrom(*m, int(where), buffer.data(), int(size));
+    if (status != kOk)
+        return "error status " + std::to_string(status);
+    return size ? "ok " + hexBytes(buffer.data(), int(size)) : "ok";
+}
+
+std::string Simulator::controlLastNotify(const ControlArgs& args)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const Mouse& m : m_mice)
+        if (m.identity.hardwareId == args[0])
+            return "ok " + std::to_string(m.notifyCount) + " " + std::to_string(m.lastNotifyType)
+                   + " " + std::to_string(m.lastNotifyData);
+    return "error no such device";
+}
+
+std::string Simulator::controlReportOnArm(const ControlArgs& args)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_reportOnArm = args[0] == "1";
+    return "ok";
+}
+
+std::string Simulator::controlReports(const ControlArgs& args)
+{
+    long ms = 0;
+    if (!parseNumber(args[0], &ms) || ms < 0)
+        return "error bad number";
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_reportIntervalMs = int(ms);
+    return "ok";
 }
 
 // ---- the library's thread ------------------------------------------------

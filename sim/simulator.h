@@ -37,6 +37,29 @@ public:
     std::string control(const std::string& line);
 
 private:
+    using ControlArgs = std::vector<std::string>;
+    struct ControlCommand
+    {
+        const char* name;
+        const char* usage;
+        size_t minArgs;
+        size_t maxArgs;
+        std::string (Simulator::*run)(const ControlArgs& args);
+    };
+    static const std::vector<ControlCommand>& controlCommands();
+    std::string controlList(const ControlArgs& args);
+    std::string controlPlug(const ControlArgs& args);
+    std::string controlUnplug(const ControlArgs& args);
+    std::string controlEvent(const ControlArgs& args);
+    std::string controlData(const ControlArgs& args);
+    std::string controlRead(const ControlArgs& args);
+    std::string controlProp(const ControlArgs& args);
+    std::string controlBytes(const ControlArgs& args,
+                             int (*readFrom)(const Mouse&, int, uint8_t*, int));
+    std::string controlLastNotify(const ControlArgs& args);
+    std::string controlReports(const ControlArgs& args);
+    std::string controlReportOnArm(const ControlArgs& args);
+
     Simulator();
     Mouse attachedMouse(const DeviceIdentity& identity) const;
     Mouse* pluggedMouse(const std::string& hardwareId);

@@ -134,6 +134,41 @@ private slots:
         setDeviceListRefresh(nullptr);
     }
 
+    // Lines the control channel cannot carry out: each gets its own error,
+    // and the mice stay as they were.
+    void controlLinesThatFitNoCommand_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("unknown") << "blink HX"
+                                 << "error unknown command";
+        QTest::newRow("empty") << ""
+                               << "error unknown command";
+        QTest::newRow("too few") << "unplug"
+                                 << "error usage: unplug HWID";
+        QTest::newRow("too many") << "read HW 0 8 9"
+                                  << "error usage: read HWID ADDR SIZE";
+        QTest::newRow("bad number") << "event seven"
+                                    << "error bad number";
+        QTest::newRow("oversized read") << "read HW 0 999999"
+                                        << "error bad number";
+        QTest::newRow("short report") << "data HW 0102"
+                                      << "error a report is 16 hex digits";
+        QTest::newRow("not hex") << "data HW 01020304050607zz"
+                                 << "error bad report";
+        QTest::newRow("absent mouse") << "unplug NOBODY"
+                                      << "error no such device";
+    }
+    void controlLinesThatFitNoCommand()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, answer);
+        devices_handler handler(nullptr, folder("main") + QStringLiteral("/libhx.so"));
+        QCOMPARE(simControl(folder("main"), line), answer);
+        QCOMPARE(simControl(folder("main"), QStringLiteral("list")),
+                 QStringLiteral("ok ") + kFirst + QLatin1Char(' ') + kSecond);
+    }
+
     // A library that delivers a data report on its own thread while the
     // refresh of a notification arms it: the callbacks must not wait on a
     // lock their own thread holds. The notification is the 16th, which
