@@ -65,12 +65,15 @@ function(add_unit_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;TESK_STAGE_DIR=${TESK_STAGE_DIR}")
+  # A GUI test runs on the X server the test command started (and may show a
+  # web engine, which runs without its sandbox there); the others offscreen.
   if(T_GUI)
-    set_tests_properties(${name} PROPERTIES LABELS gui)
+    set(label gui)
+    set(environment "QTWEBENGINE_DISABLE_SANDBOX=1;TESK_STAGE_DIR=${TESK_STAGE_DIR}")
   else()
-    set_tests_properties(${name} PROPERTIES LABELS unit ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;TESK_STAGE_DIR=${TESK_STAGE_DIR}")
+    set(label unit)
+    set(environment "QT_QPA_PLATFORM=offscreen;TESK_STAGE_DIR=${TESK_STAGE_DIR}")
   endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label}
+    ENVIRONMENT "${environment}")
 endfunction()

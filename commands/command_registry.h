@@ -39,7 +39,7 @@ struct CommandEntry
     // For a profile document command, in place of `handler`: its handler
     // and the answer when a document does not parse.
     DocumentHandler onDocuments = nullptr;
-    QString failure;
+    QString failure = {};
 };
 
 // The entry of a profile document command.

@@ -16,12 +16,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopWidget>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QThread>
 
 const char kProductModelName[] = "tesk";
@@ -266,7 +266,7 @@ void tesk::onJsMessage(const QString& name, const CallbackPtr& callbackPtr)
 {
     if (name == QLatin1String(R"({"funcname":"maxsizeWindow"})")) {
         normalGeometry = geometry();
-        setGeometry(QApplication::desktop()->availableGeometry(-1));
+        setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         return;
     }
     if (name == QLatin1String(R"({"funcname":"restoreWindow"})")) {
