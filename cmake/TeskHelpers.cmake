@@ -29,7 +29,6 @@ function(tesk_subsystem name)
   endif()
   get_property(uses GLOBAL PROPERTY TESK_LAYER_USES_${name})
   add_library(${name} STATIC ${S_UNPARSED_ARGUMENTS})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${uses} ${S_LIBS})
 endfunction()
 

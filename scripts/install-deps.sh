@@ -18,8 +18,11 @@ packages=(
   libpugixml-dev liblzma-dev libsodium-dev
   libx11-dev libxtst-dev libxi-dev libxcb1-dev
   xvfb xauth x11-utils x11-xkb-utils xkb-data
-  lldb clang-format clang libfuzzer-14-dev
+  lldb clang-format-14 clang libfuzzer-14-dev
   python3 python3-websocket xdotool
+  # ESLint and what its output and its configuration reader want (Debian
+  # only recommends them, and the install takes no recommendations)
+  eslint node-chalk node-strip-ansi node-text-table node-js-yaml
   fonts-wqy-microhei
   dpkg-dev fakeroot librsvg2-bin lintian desktop-file-utils appstream
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dbus-daemon dbus-bin
@@ -56,7 +59,7 @@ checks=(
   "/usr/lib/qt5/bin/moc|qtbase5-dev-tools|version"
   "/usr/lib/qt5/bin/rcc|qtbase5-dev-tools|version"
   "clang++|clang|version"
-  "clang-format|clang-format|version"
+  "clang-format-14|clang-format-14|version"
   "dpkg-shlibdeps|dpkg-dev|version"
   "dpkg-deb|dpkg|version"
   "fakeroot|fakeroot|version"
@@ -85,9 +88,14 @@ checks=(
   "desktop-file-validate|desktop-file-utils|libs"
   "appstreamcli|appstream|version"
   "lintian|lintian|version"
+  "eslint|eslint|version"
   "websocket|python3-websocket|python"
 )
 
+# Debian's ESLint needs its modules from Debian's folders, where a Node.js
+# not built by Debian (NodeSource's) does not look by itself.
+NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs${NODE_PATH:+:$NODE_PATH}
+export NODE_PATH
 failed=0
 for entry in "${checks[@]}"; do
   IFS='|' read -r program package how <<<"$entry"

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <cstdlib>
@@ -35,7 +36,6 @@ QByteArray pairs(const QMap<QString, QString>& variables)
 HttpRequestWorker::HttpRequestWorker(QObject* parent)
     : QObject(parent)
 {
-    qsrand(uint(QDateTime::currentDateTimeUtc().toSecsSinceEpoch()));
     m_manager = new QNetworkAccessManager(this);
     connect(m_manager, SIGNAL(finished(QNetworkReply*)), this,
             SLOT(on_manager_finished(QNetworkReply*)));
@@ -159,7 +159,7 @@ void HttpRequestWorker::execute(HttpRequestParams* params)
     const QByteArray boundary =
         "__-----------------------"
         + QByteArray::number(QDateTime::currentDateTimeUtc().toSecsSinceEpoch())
-        + QByteArray::number(qrand());
+        + QByteArray::number(QRandomGenerator::global()->generate());
     QByteArray contentType;
     const QByteArray body = buildBody(*params, boundary, &contentType);
 

@@ -16,12 +16,16 @@ extern "C" __attribute__((noinline)) void tesk_crash_by_null_write(volatile int*
     *p = 42;
 }
 
+// Recurses until the stack overflows: that is the crash it is for.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 extern "C" __attribute__((noinline)) int tesk_crash_by_recursion(int depth)
 {
     volatile char frame[1024];
     frame[0] = char(depth);
     return tesk_crash_by_recursion(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv)
 {

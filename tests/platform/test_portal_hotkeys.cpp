@@ -72,9 +72,11 @@ class PortalHotkeysTest : public QObject
                 settled = true;
                 *bound = b;
             });
-        if (id)
-            QTest::qWaitFor([&] { return settled; }, PortalGlobalHotkeys::kAnswerTimeoutMs + 5000);
-        return settled ? id : 0;
+        if (id
+            && !QTest::qWaitFor([&] { return settled; },
+                                PortalGlobalHotkeys::kAnswerTimeoutMs + 5000))
+            return 0;
+        return id;
     }
 
 private slots:
