@@ -8,6 +8,7 @@
 #include "platform/linux/x11_key_codes.h"
 #include "platform/platform.h"
 #include "shell/global_shortcut.h"
+#include "tests/support/played_keyboard_hook.h"
 #include "tests/support/program_scope.h"
 #include "tests/support/recording_page_events.h"
 #include "tests/support/x11_keys.h"
@@ -28,26 +29,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-// Lets a test play key events into the recorder as the system would.
-class FakeKeyboardHook : public KeyboardHook
-{
-public:
-    Handler handler;
-    int starts = 0;
-    bool start(Handler h) override
-    {
-        handler = std::move(h);
-        ++starts;
-        return true;
-    }
-    void stop() override { handler = nullptr; }
-    void key(int vk, bool pressed, bool extended = false)
-    {
-        if (handler)
-            handler(KeyEvent{vk, extended, pressed});
-    }
-};
 
 }  // namespace
 
@@ -180,7 +161,7 @@ private slots:
 
     void recorderItemSequence()
     {
-        auto* hook = new FakeKeyboardHook;
+        auto* hook = new PlayedKeyboardHook;
         platform::setKeyboardHook(hook);
         struct Restore
         {

@@ -9,6 +9,7 @@
 #include "commands/profile_file.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
+#include "tests/support/command_answer.h"
 #include "tests/support/fake_command_host.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/program_scope.h"
@@ -24,13 +25,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Answer
-{
-    int count = 0;  // how many answers the query got
-    bool ok = false;
-    QString text;
-};
 
 }  // namespace
 
@@ -48,20 +42,12 @@ class TestProfileCommands : public QObject
         return folder() + QStringLiteral("/view/xml/") + name;
     }
 
-    Answer run(const QByteArray& json)
+    CommandAnswer run(const QByteArray& json)
     {
-        Answer answer;
-        auto callback = std::make_shared<QueryCallback>(
-            [&](bool ok, int code, const QString& text) {
-                if (answer.count++ == 0) {
-                    answer.ok = ok;
-                    answer.text = text;
-                    QCOMPARE(code, 0);
-                }
-            },
-            true);
         const QVariantMap params = QJsonDocument::fromJson(json).object().toVariantMap();
-        dispatchCommand(m_host, params.value("funcname").toString(), params, callback);
+        const CommandAnswer answer = *sendCommand(m_host, params);
+        // Profile commands answer failures as texts, never with a code.
+        [&] { QCOMPARE(answer.code, 0); }();
         return answer;
     }
     QString query(const QString& xpath,
@@ -218,7 +204,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, xpath);
         QFETCH(QString, after);
-        const Answer a = run(request);
+        const CommandAnswer a = run(request);
         QCOMPARE(a.count, 1);
         QVERIFY(a.ok);
         QCOMPARE(a.text, answer);
@@ -243,7 +229,7 @@ private slots:
             "mode\",\"attribute\":\"a\"}");
         QCOMPARE(QApplication::doubleClickInterval(), 970);
         QApplication::setDoubleClickInterval(400);
-        const Answer a = run(
+        const CommandAnswer a = run(
             "{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\",\"attributeValue\":\"z\"}");
         QCOMPARE(a.text, QStringLiteral("modifyProfile success!"));
@@ -324,7 +310,7 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(int, count);
         QFETCH(QString, text);
-        const Answer a = run(request);
+        const CommandAnswer a = run(request);
         QCOMPARE(a.count, count);
         if (count) {
             QVERIFY(!a.ok);
@@ -343,8 +329,8 @@ private slots:
         QVERIFY(
             m_host.documents().changedPaths().isEmpty());  // reading alone keeps nothing pending
 
-        const Answer reset = run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
-                                 "default.xml\",\"desFilePath\":\"view/xml/profile.xml\"}");
+        const CommandAnswer reset = run("{\"funcname\":\"resetProfile\",\"srcFilePath\":\"view/xml/"
+                                        "default.xml\",\"desFilePath\":\"view/xml/profile.xml\"}");
         QCOMPARE(reset.text, QStringLiteral("resetProfile success"));
         QCOMPARE(m_host.documents().changedPaths(), QStringList{file("profile.xml")});
         QCOMPARE(readBytes(file("profile.xml")),
@@ -352,7 +338,7 @@ private slots:
 
         run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\",\"attributeValue\":\"é\"}");
-        const Answer saved = run("{\"funcname\":\"savexml\"}");
+        const CommandAnswer saved = run("{\"funcname\":\"savexml\"}");
         QCOMPARE(saved.text, QStringLiteral("save xml success"));
         QVERIFY(m_host.documents().changedPaths().isEmpty());
         QCOMPARE(readBytes(file("profile.xml")),
@@ -379,7 +365,7 @@ private slots:
                      .text,
                  QStringLiteral("1"));
 
-        const Answer self =
+        const CommandAnswer self =
             run("{\"funcname\":\"modifyReplaceProfile\",\"srcFilePath\":\"view/xml/"
                 "default.xml\",\"desFilePath\":\"view/xml/default.xml\",\"srcXpath\":"
                 "\"/profile\",\"desXpath\":\"//mode\"}");
@@ -407,7 +393,7 @@ private slots:
     {
         run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "none\",\"attribute\":\"a\",\"attributeValue\":\"1\"}");
-        const Answer saved = run("{\"funcname\":\"savexml\"}");
+        const CommandAnswer saved = run("{\"funcname\":\"savexml\"}");
         QVERIFY(saved.ok);
         const QByteArray bytes = readBytes(file("profile.xml"));
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\"?>\r\n<profile>"));
@@ -426,7 +412,7 @@ private slots:
         m_host.documents().store(big, QString(64 * 1024, 'x'));
         m_host.documents().store(last, "<new/>");
 
-        Answer a;
+        CommandAnswer a;
         {
             const FileSizeLimit diskFull(16 * 1024);  // the disk fills up during the second file
             a = run("{\"funcname\":\"savexml\"}");
@@ -441,7 +427,7 @@ private slots:
         QCOMPARE(QDir(folder() + "/view/xml").entryList(QDir::Files | QDir::Hidden).size(), 6);
 
         // The next flush writes the rest.
-        const Answer again = run("{\"funcname\":\"savexml\"}");
+        const CommandAnswer again = run("{\"funcname\":\"savexml\"}");
         QVERIFY(again.ok);
         QCOMPARE(readBytes(last), QByteArray("<new/>"));
     }
@@ -488,7 +474,7 @@ private slots:
         const QString before = query("//mode", "view/xml/default.xml");
         for (const QByteArray& b : bad) {
             QVERIFY(writeBytes(pfd, b));
-            const Answer a = run(QJsonDocument(import).toJson());
+            const CommandAnswer a = run(QJsonDocument(import).toJson());
             QCOMPARE(a.count, 1);
             QCOMPARE(a.text, QStringLiteral("modifyReplaceProfile load xml file failed!"));
         }
@@ -587,7 +573,7 @@ private slots:
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxReadFileSize + 1));
         huge.close();
 
-        const Answer a = run(request);
+        const CommandAnswer a = run(request);
         QCOMPARE(a.count, count);
         if (count)
             QCOMPARE(a.text, text);
@@ -654,7 +640,7 @@ private slots:
              "<?xml version=\"1.0\"?>\n<root>\n\t<client version=\"1.0.0\" />\n</root>\n"}};
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY(writeBytes(folder() + QLatin1Char('/') + it.key(), it.value()));
-        const Answer a = run(request);
+        const CommandAnswer a = run(request);
         QVERIFY(!a.ok);
         run("{\"funcname\":\"savexml\"}");
         m_host.flushPendingDocuments();

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
+#include "tests/support/command_answer.h"
 #include "tests/support/fake_command_host.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/program_scope.h"
@@ -34,13 +35,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-struct Answer
-{
-    int count = 0;
-    bool ok = false;
-    QString text;
-};
 
 QString readFile(const QString& path)
 {
@@ -65,24 +59,13 @@ class TestSettingsCommands : public QObject
                + QStringLiteral("/autostart/brivok.desktop");
     }
 
-    // Dispatches one request; the answer may come later (dialogs), so the
-    // record is shared with the callback.
-    std::shared_ptr<Answer> send(const QVariantMap& params)
+    // Dispatches one request; the answer may come later (dialogs).
+    std::shared_ptr<CommandAnswer> send(const QVariantMap& params)
     {
-        auto answer = std::make_shared<Answer>();
-        auto callback = std::make_shared<QueryCallback>(
-            [answer](bool ok, int, const QString& text) {
-                if (answer->count++ == 0) {
-                    answer->ok = ok;
-                    answer->text = text;
-                }
-            },
-            true);
-        dispatchCommand(m_host, params.value("funcname").toString(), params, callback);
-        return answer;
+        return sendCommand(m_host, params);
     }
-    Answer run(const QVariantMap& params) { return *send(params); }
-    Answer setConf(const QString& key, const QString& value)
+    CommandAnswer run(const QVariantMap& params) { return *send(params); }
+    CommandAnswer setConf(const QString& key, const QString& value)
     {
         return run({{"funcname", "setConf"}, {"confKey", key}, {"confValue", value}});
     }
@@ -110,7 +93,7 @@ private slots:
     void getConfCarriesTheShortcutFlags()
     {
         QVERIFY(m_host.hotKeyBound(HotKey::ShowConf));  // Ctrl+Alt+M from the shipped conf.xml
-        const Answer a = run({{"funcname", "getConf"}});
+        const CommandAnswer a = run({{"funcname", "getConf"}});
         QVERIFY(a.ok);
         QVERIFY2(a.text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+M,\\u0001\"")),
                  qPrintable(a.text));
@@ -129,7 +112,8 @@ private slots:
         XGrabKey(other, s, ControlMask | Mod1Mask, DefaultRootWindow(other), True, GrabModeAsync,
                  GrabModeAsync);
         XSync(other, False);
-        const Answer held = setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+S"));
+        const CommandAnswer held =
+            setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+S"));
         QCOMPARE(held.text, QString(QChar(0)));
         QVERIFY(!m_host.hotKeyBound(HotKey::ShowConf));
         QVERIFY(readFile(confFile()).contains(QStringLiteral("showConf=\"Ctrl+Alt+S\"")));
@@ -227,7 +211,7 @@ private slots:
     void unknownKeyFailsAndRewritesTheFile()
     {
         const QString before = readFile(confFile());
-        const Answer a = setConf(QStringLiteral("noSuchKey"), QStringLiteral("1"));
+        const CommandAnswer a = setConf(QStringLiteral("noSuchKey"), QStringLiteral("1"));
         QCOMPARE(a.count, 2);  // failure first; the later success is not delivered
         QVERIFY(!a.ok);
         QCOMPARE(a.text, QStringLiteral("can't find conf name"));
@@ -261,7 +245,7 @@ private slots:
         QFETCH(bool, opened);
         auto* shell = new RecordingShell;
         platform::setShell(shell);
-        const Answer a = run({{"funcname", "openUrl"}, {"url", url}});
+        const CommandAnswer a = run({{"funcname", "openUrl"}, {"url", url}});
         const QStringList reached = shell->opened;
         platform::setShell(nullptr);
         QCOMPARE(a.count, 1);
@@ -278,7 +262,7 @@ private slots:
     {
         const QString before = readFile(confFile());
         const QString version = clientConfiguration().value(QStringLiteral("version"));
-        const Answer a = setConf(QStringLiteral("version"), QStringLiteral("0"));
+        const CommandAnswer a = setConf(QStringLiteral("version"), QStringLiteral("0"));
         QCOMPARE(a.count, 1);
         QVERIFY(!a.ok);
         QCOMPARE(a.text, QStringLiteral("can't find conf name"));
@@ -328,7 +312,8 @@ private slots:
         QCOMPARE(run({{"funcname", "modifyMouseDoubleClick"}, {"position", "11"}}).text,
                  QStringLiteral("modifyMouseDoubleClick success"));
         for (const QVariant& bad : {QVariant(12), QVariant(-1)}) {
-            const Answer a = run({{"funcname", "modifyMouseDoubleClick"}, {"position", bad}});
+            const CommandAnswer a =
+                run({{"funcname", "modifyMouseDoubleClick"}, {"position", bad}});
             QVERIFY(!a.ok);
             QCOMPARE(a.text, QStringLiteral("modifyMouseDoubleClick failed"));
         }

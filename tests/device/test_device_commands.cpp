@@ -7,6 +7,7 @@
 #include "commands/device_commands.h"
 #include "device/devices_handler.h"
 #include "tests/support/client_process.h"
+#include "tests/support/command_answer.h"
 #include "tests/support/fake_command_host.h"
 #include "tests/support/program_scope.h"
 #include "tests/support/recording_page_events.h"
@@ -34,13 +35,6 @@ const char kConfText[] =
     "device=\"m2\" />\n"
     "\t</mouse>\n</root>\n";
 
-struct Answer
-{
-    bool answered = false;
-    bool ok = false;
-    QString text;
-};
-
 struct Case
 {
     const char* request;  // the members after "funcname"
@@ -62,18 +56,8 @@ class TestDeviceCommands : public QObject
     QString sim(const QString& command) { return simControl(folder(), command); }
 
     // Sends one request as the page does and takes its answer.
-    Answer ask(const QString& request)
-    {
-        Answer a;
-        dispatchRequest(m_host, request,
-                        std::make_shared<QueryCallback>([&](bool ok, int, const QString& text) {
-                            a.answered = true;
-                            a.ok = ok;
-                            a.text = text;
-                        }));
-        return a;
-    }
-    Answer command(const char* funcname, const QString& members)
+    CommandAnswer ask(const QString& request) { return *sendRequest(m_host, request); }
+    CommandAnswer command(const char* funcname, const QString& members)
     {
         return ask(QStringLiteral("{\"funcname\":\"%1\"%2}").arg(QLatin1String(funcname), members));
     }
@@ -85,8 +69,8 @@ class TestDeviceCommands : public QObject
                 QStringLiteral("$ID"),
                 QString(hardwareId).replace(QStringLiteral("\\"), QStringLiteral("\\\\")));
             const QString request = QStringLiteral("{%1}").arg(members);
-            const Answer a = ask(request);
-            QVERIFY2(a.answered, qPrintable(request));
+            const CommandAnswer a = ask(request);
+            QVERIFY2(a.count > 0, qPrintable(request));
             QVERIFY2(a.ok == c.ok, qPrintable(request + QStringLiteral(" -> ") + a.text));
             QVERIFY2(a.text == c.text, qPrintable(request + QStringLiteral(" -> ") + a.text));
         }
@@ -138,7 +122,7 @@ private slots:
 
     void listCarriesRecordsAndProductEntries()
     {
-        const Answer a = command("getDevicesList", QString());
+        const CommandAnswer a = command("getDevicesList", QString());
         QVERIFY(a.ok);
         QVERIFY(a.text.startsWith(QStringLiteral("[{\""))
                 && !a.text.contains(QStringLiteral("\": ")));
@@ -308,9 +292,9 @@ private slots:
     void unparsableConfigurationFailsTheList()
     {
         m_program.setConfigurationText(QStringLiteral("<root><client"));
-        const Answer a = command("getDevicesList", QString());
+        const CommandAnswer a = command("getDevicesList", QString());
         m_program.setConfigurationText(QString::fromUtf8(kConfText));
-        QVERIFY(a.answered && !a.ok);
+        QVERIFY(a.count > 0 && !a.ok);
         QCOMPARE(a.text, QStringLiteral("queryProfile load xml file failed!"));
     }
 

@@ -12,9 +12,9 @@
 #include "commands/command_registry.h"
 #include "commands/pending_documents.h"
 #include "platform/autostart.h"
-#include "platform/keyboard_hook.h"
 #include "platform/platform.h"
 #include "tests/support/fake_command_host.h"
+#include "tests/support/played_keyboard_hook.h"
 #include "tests/support/program_scope.h"
 #include "tests/support/recording_mouse_settings.h"
 
@@ -33,13 +33,6 @@ class NoAutostart : public Autostart
 public:
     bool setEnabled(bool, const QString&) override { return true; }
     bool isEnabled() const override { return false; }
-};
-
-class NoKeyboardHook : public KeyboardHook
-{
-public:
-    bool start(Handler) override { return true; }
-    void stop() override { }
 };
 
 const char kProfile[] = "<?xml version=\"1.0\"?>\n<profile>\n\t<mode index=\"0\" dpi=\"800\">\n"
@@ -85,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     s.app = new QApplication(*argc, *argv);
     s.app->setQuitOnLastWindowClosed(false);
     platform::setMouseSettings(new RecordingMouseSettings);
-    platform::setKeyboardHook(new NoKeyboardHook);
+    platform::setKeyboardHook(new PlayedKeyboardHook);
     platform::setAutostart(new NoAutostart);
     s.program = new ProgramScope();
     s.restoreFiles();
