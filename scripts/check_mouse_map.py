@@ -45,6 +45,11 @@ def check(root):
            counts["maxDpiStages"])
     expect("sim/mouse_model.h", "kMemorySize", constants.get("kMemorySize"),
            table["memory"]["size"])
+    kinds = table["buttonKinds"]
+    if sorted(kinds.values()) != list(range(len(kinds))):
+        errors.append("sim/mouse_map.json: the button kinds are not numbered 0, 1, 2, ...")
+    expect("sim/mouse_model.h", "kButtonKindCount", constants.get("kButtonKindCount"),
+           len(kinds))
     sizes = dict(re.findall(r"case (kProp\w+): return ([^;]+);", source))
     for prop in table["properties"]:
         expect("sim/mouse_model.h", prop["cpp"], ids.get(prop["cpp"]), prop["id"])
@@ -73,6 +78,8 @@ def check(root):
                prop["id"])
         expect("view/js/device_map.js", f"SIZE.{prop['name']}", prop_sizes.get(prop["name"]),
                prop["size"])
+    page_kinds = js_object("BUTTON_KIND")
+    expect("view/js/device_map.js", "BUTTON_KIND", page_kinds, dict(kinds))
     memory = table["memory"]
     for var, wanted in [("MAX_STAGES", counts["maxDpiStages"]), ("BUTTONS", counts["buttons"]),
                         ("MODES", counts["modes"]), ("MODE_BLOCK", memory["modeBlock"]["stride"]),

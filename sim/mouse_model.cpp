@@ -49,7 +49,7 @@ bool validProperty(int id, const std::vector<uint8_t>& p)
     case kPropLiftOff: return p[0] == 1 || p[0] == 2;
     case kPropButtonMap:
         for (int i = 0; i < kButtonCount; ++i)
-            if (p[i * 4] > 5)
+            if (p[i * 4] >= kButtonKindCount)
                 return false;
         return true;
     default: return true;

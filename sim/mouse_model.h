@@ -26,6 +26,8 @@ constexpr int kMaxTransfer = 2048;
 constexpr int kModeCount = 5;
 constexpr int kButtonCount = 8;
 constexpr int kMaxDpiStages = 8;
+// Button kinds run from 0 (disabled) to 5 (macro); others are refused.
+constexpr int kButtonKindCount = 6;
 
 // Result codes: 0 is success, as the client expects.
 enum Status : int {

@@ -193,6 +193,29 @@ class PageTest(unittest.TestCase):
         wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '19', '32')[28:30] == [5, 0], 10,
                  what='button 8 playing macro 1')
 
+    def test_macro_names_kept_by_hand_do_not_break_the_screens(self):
+        # An entry without a name, one with an empty name, one with a slot
+        # the mouse does not have and one without a slot: the screens show
+        # the named slots and a default label, and the page reports nothing.
+        with open(self.folder.file('view/xml/macros.xml'), 'w', encoding='utf-8') as f:
+            f.write('<?xml version="1.0"?>\n<macros>\n<macro slot="2"/>\n<macro slot="4" name=" "/>\n'
+                    '<macro slot="999" name="Far"/>\n<macro name="Nowhere"/>\n'
+                    '<macro slot="0" name="Named"/>\n</macros>\n')
+        client = self.start()
+        client.click('#nav button[data-screen="macros"]')
+        client.wait_js("document.querySelectorAll('#macro-list .macro-entry').length > 0", 10,
+                       'the macro list')
+        self.assertEqual(client.js("JSON.stringify(App.state.macros.map(m => [m.slot, m.name]))"),
+                         '[[0,"Named"],[2,""],[4,""]]')
+        self.assertEqual(client.js("App.macros.macroLabel(2)"), 'Macro 3')
+        # The buttons screen offers them by the same labels.
+        client.click('#nav button[data-screen="buttons"]')
+        client.choose('#button-rows tr[data-button="7"] .button-kind', '5')
+        wait_for(lambda: client.js("[...document.querySelectorAll("
+                                   "'#button-rows tr[data-button=\"7\"] .button-detail option')]"
+                                   ".map(o => o.textContent).join('|')")
+                 == 'Named (1)|Macro 3 (3)|Macro 5 (5)', 10, what='the macro choices')
+
     def test_bound_program_switches_the_mode(self):
         game = self.folder.file('game')
         shutil.copy('/bin/sleep', game)

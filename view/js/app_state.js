@@ -6,9 +6,13 @@ var App = (function () {
   var t = function (key) { return I18n.t(key); };
   var $ = function (id) { return document.getElementById(id); };
 
+  // Left, right, middle, back, forward, DPI up, DPI down, next mode.
+  var KIND = DeviceMap.BUTTON_KIND;
   var DEFAULT_BUTTONS = [
-    { kind: 1, a: 1, b: 0, c: 0 }, { kind: 1, a: 2, b: 0, c: 0 }, { kind: 1, a: 3, b: 0, c: 0 }, { kind: 1, a: 4, b: 0, c: 0 },
-    { kind: 1, a: 5, b: 0, c: 0 }, { kind: 3, a: 1, b: 0, c: 0 }, { kind: 3, a: 2, b: 0, c: 0 }, { kind: 4, a: 255, b: 0, c: 0 }
+    { kind: KIND.MOUSE, a: 1, b: 0, c: 0 }, { kind: KIND.MOUSE, a: 2, b: 0, c: 0 },
+    { kind: KIND.MOUSE, a: 3, b: 0, c: 0 }, { kind: KIND.MOUSE, a: 4, b: 0, c: 0 },
+    { kind: KIND.MOUSE, a: 5, b: 0, c: 0 }, { kind: KIND.DPI, a: 1, b: 0, c: 0 },
+    { kind: KIND.DPI, a: 2, b: 0, c: 0 }, { kind: KIND.MODE, a: 255, b: 0, c: 0 }
   ];
 
   var state = {

@@ -5,6 +5,8 @@ var DeviceMap = (function () {
   'use strict';
   var PROP = { INFO: 1, MODE: 2, DPI: 16, RATE: 17, LIFT: 18, BUTTONS: 19 };
   var SIZE = { INFO: 8, MODE: 1, DPI: 42, RATE: 1, LIFT: 1, BUTTONS: 32 };
+  // What a button does: the first byte of its 4 in the button map.
+  var BUTTON_KIND = { DISABLED: 0, MOUSE: 1, KEY: 2, DPI: 3, MODE: 4, MACRO: 5 };
   var MAX_STAGES = 8, BUTTONS = 8, MODES = 5;
   // The application's part of the memory keeps every mode's settings on the
   // mouse itself; the macro area has 60 slots of 0x400 bytes.
@@ -54,7 +56,7 @@ var DeviceMap = (function () {
   function encodeButtons(buttons) {
     var bytes = [];
     for (var i = 0; i < BUTTONS; i++) {
-      var b = buttons[i] || { kind: 0, a: 0, b: 0, c: 0 };
+      var b = buttons[i] || { kind: BUTTON_KIND.DISABLED, a: 0, b: 0, c: 0 };
       bytes.push(b.kind, b.a, b.b, b.c);
     }
     return bytes;
@@ -132,7 +134,7 @@ var DeviceMap = (function () {
   }
 
   return {
-    PROP: PROP, SIZE: SIZE, MAX_STAGES: MAX_STAGES, BUTTONS: BUTTONS, MODES: MODES,
+    PROP: PROP, SIZE: SIZE, BUTTON_KIND: BUTTON_KIND, MAX_STAGES: MAX_STAGES, BUTTONS: BUTTONS, MODES: MODES,
     MODE_BLOCK: MODE_BLOCK, MODE_BLOCK_SIZE: MODE_BLOCK_SIZE,
     MACRO_SLOTS: MACRO_SLOTS, MACRO_SLOT_SIZE: MACRO_SLOT_SIZE,
     toHexList: toHexList, parseHexList: parseHexList,

@@ -6,7 +6,20 @@
   var $ = App.$;
   var DEFAULT_BUTTONS = App.DEFAULT_BUTTONS;
 
-  var KINDS = [[0, 'kindDisabled'], [1, 'kindMouse'], [2, 'kindKey'], [3, 'kindDpi'], [4, 'kindMode'], [5, 'kindMacro']];
+  var KIND = DeviceMap.BUTTON_KIND;
+  // The kinds in the order the list shows them, with their text.
+  var KINDS = [[KIND.DISABLED, 'kindDisabled'], [KIND.MOUSE, 'kindMouse'], [KIND.KEY, 'kindKey'],
+    [KIND.DPI, 'kindDpi'], [KIND.MODE, 'kindMode'], [KIND.MACRO, 'kindMacro']];
+  var NEXT_MODE = 255;
+  // What a button newly given a kind does first: [a, b].
+  function freshSettings(kind) {
+    if (kind === KIND.MOUSE) return [1, 0];  // left
+    if (kind === KIND.KEY) return [0, 4];  // the A key
+    if (kind === KIND.DPI) return [1, 0];  // DPI up
+    if (kind === KIND.MODE) return [NEXT_MODE, 0];
+    if (kind === KIND.MACRO) return [firstMacroSlot(), 1];  // played once
+    return [0, 0];
+  }
 
   function options(select, list, value) {
     list.forEach(function (o) { select.add(new Option(o[1], String(o[0]))); });
@@ -31,7 +44,7 @@
       options(kind, KINDS.map(function (k) { return [k[0], t(k[1])]; }), b.kind);
       kind.addEventListener('change', function () {
         var k = Number(kind.value);
-        var fresh = { 0: [0, 0], 1: [1, 0], 2: [0, 4], 3: [1, 0], 4: [255, 0], 5: [firstMacroSlot(), 1] }[k];
+        var fresh = freshSettings(k);
         state.profile.buttons[i] = { kind: k, a: fresh[0], b: fresh[1], c: 0 };
         renderButtons();
         App.device.commit(DeviceMap.PROP.BUTTONS);
@@ -62,15 +75,15 @@
       sel.addEventListener('change', function () { var f = {}; f[field] = Number(sel.value); change(f); });
       return sel;
     };
-    if (b.kind === 1)
+    if (b.kind === KIND.MOUSE)
       return [select([[1, t('mouseLeft')], [2, t('mouseRight')], [3, t('mouseMiddle')], [4, t('mouseBack')], [5, t('mouseForward')]], b.a, 'a')];
-    if (b.kind === 3) return [select([[1, t('dpiUp')], [2, t('dpiDown')], [3, t('dpiCycle')]], b.a, 'a')];
-    if (b.kind === 4) {
+    if (b.kind === KIND.DPI) return [select([[1, t('dpiUp')], [2, t('dpiDown')], [3, t('dpiCycle')]], b.a, 'a')];
+    if (b.kind === KIND.MODE) {
       var modes = state.modes.map(function (m) { return [m.index, App.modes.modeName(m.index)]; });
-      return [select(modes.concat([[255, t('nextMode')]]), b.a, 'a')];
+      return [select(modes.concat([[NEXT_MODE, t('nextMode')]]), b.a, 'a')];
     }
-    if (b.kind === 5) {
-      var slots = state.macros.map(function (m) { return [m.slot, m.name + ' (' + (m.slot + 1) + ')']; });
+    if (b.kind === KIND.MACRO) {
+      var slots = state.macros.map(function (m) { return [m.slot, App.macros.macroLabel(m.slot) + ' (' + (m.slot + 1) + ')']; });
       if (!slots.length) slots = [[0, t('noMacros')]];
       var times = document.createElement('input');
       times.type = 'number';
@@ -83,7 +96,7 @@
       label.textContent = t('repeat');
       return [select(slots, b.a, 'a'), times, label];
     }
-    if (b.kind === 2) {
+    if (b.kind === KIND.KEY) {
       var key = document.createElement('input');
       key.className = 'keycap';
       key.readOnly = true;

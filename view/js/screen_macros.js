@@ -7,9 +7,16 @@
   var toast = App.toast;
   var quietly = App.quietly;
 
+  // The names kept for the mouse's slots. The document is the user's (it may
+  // have been edited by hand or come from an older copy): an entry without a
+  // name shows the slot's default label, one without a slot the mouse has is
+  // left out.
   function loadMacroNames() {
     return Profiles.query(Profiles.MACROS, '/macros/macro').then(function (nodes) {
-      state.macros = nodes.map(function (n) { return { slot: Number(n.getAttribute('slot')), name: n.getAttribute('name').trim() }; })
+      state.macros = nodes.map(function (n) {
+        var slot = n.getAttribute('slot');
+        return { slot: /^\d+$/.test(slot || '') ? Number(slot) : -1, name: (n.getAttribute('name') || '').trim() };
+      }).filter(function (m) { return m.slot >= 0 && m.slot < DeviceMap.MACRO_SLOTS; })
         .sort(function (a, b) { return a.slot - b.slot; });
     });
   }
@@ -28,7 +35,7 @@
 
   function macroLabel(slot) {
     var named = state.macros.filter(function (m) { return m.slot === slot; })[0];
-    return named ? named.name : t('untitled') + ' ' + (slot + 1);
+    return named && named.name ? named.name : t('untitled') + ' ' + (slot + 1);
   }
 
   function renderMacros() {
@@ -184,6 +191,7 @@
 
   App.macros = {
     loadMacroNames: loadMacroNames,
+    macroLabel: macroLabel,
     onMacroItem: onMacroItem,
     refreshMacroSlots: refreshMacroSlots,
     renderMacros: renderMacros,
