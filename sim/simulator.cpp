@@ -22,6 +22,11 @@ namespace {
 // Notification codes raised on the event callback.
 constexpr uint32_t kArrival = 0x0001;
 constexpr uint32_t kRemoval = 0x0002;
+// A device library of this family raises every arrival and every removal
+// five times over, and its clients pass one of every five notifications on:
+// any five in a row hold exactly one that goes through, so each change
+// reaches the client once, whatever came before it.
+constexpr int kNotificationsPerChange = 5;
 
 // The filter words a mouse of this family answers to.
 constexpr uint32_t kFilterWord0 = 0xFFA00001;
@@ -252,6 +257,12 @@ int Simulator::notify(const std::string& id, uint32_t value, uint8_t* scratch)
 
 // ---- callbacks, raised on the library's thread ---------------------------
 
+void Simulator::raiseChange(uint32_t notification)
+{
+    for (int i = 0; i < kNotificationsPerChange; ++i)
+        raiseEvent(notification);
+}
+
 void Simulator::raiseEvent(uint32_t notification)
 {
     if (HxDeviceEventCallback cb = m_eventCallback.load())
@@ -370,7 +381,7 @@ std::string Simulator::controlPlug(const ControlArgs& args)
             m_mice.push_back(attachedMouse(d));
         }
     }
-    raiseEvent(kArrival);
+    raiseChange(kArrival);
     return "ok";
 }
 
@@ -384,7 +395,7 @@ std::string Simulator::controlUnplug(const ControlArgs& args)
         m->plugged = false;
         m_dataCallbacks.erase(args[0]);
     }
-    raiseEvent(kRemoval);
+    raiseChange(kRemoval);
     return "ok";
 }
 

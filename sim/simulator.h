@@ -68,6 +68,8 @@ private:
     void run(int listenFd);
     void serveControl(int listenFd);
     void raiseEvent(uint32_t notification);
+    // An arrival or a removal, raised as the client expects one.
+    void raiseChange(uint32_t notification);
     void raiseData(HxDeviceDataCallback cb, const uint8_t report[8]);
     void periodicReports();
 

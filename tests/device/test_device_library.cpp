@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(table.entries().value("HX-M2").hardwareId, kSecond);
         QCOMPARE(table.counts().value("HX-M1"), 2);
 
-        // Arrival is the 11th notification: it refreshes, and the table grows.
+        // An arrival is five notifications, and one of them refreshes: the
+        // table grows.
         QCOMPARE(simControl(folder("main"), QStringLiteral("plug HW3 HX-M3")),
                  QStringLiteral("ok"));
         QCOMPARE(refreshes.load(), 3);
@@ -132,6 +133,33 @@ private slots:
         QCOMPARE(simControl(folder("main"), QStringLiteral("unplug HW3")), QStringLiteral("ok"));
         QCOMPARE(simControl(folder("main"), QStringLiteral("event 1 3")), QStringLiteral("ok"));
         setDeviceListRefresh(nullptr);
+    }
+
+    // Plugs and unplugs in a row, whatever the notifications before them:
+    // each reaches the program once, with the table already rebuilt.
+    void everyPlugAndUnplugReachesTheProgram()
+    {
+        devices_handler handler(nullptr, folder("main") + QStringLiteral("/libhx.so"));
+        DeviceTable table;
+        RecordingPageEvents events;
+        QList<int> sizesSeen;
+        setDeviceListRefresh([&] {
+            table.refresh(handler);
+            sizesSeen << table.entries().size();
+        });
+        QCOMPARE(simControl(folder("main"), QStringLiteral("event 7 3")), QStringLiteral("ok"));
+        sizesSeen.clear();
+        events.clear();
+        for (int i = 0; i < 6; ++i) {
+            const QString line =
+                i % 2 ? QStringLiteral("unplug HW9") : QStringLiteral("plug HW9 HX-M9");
+            QCOMPARE(simControl(folder("main"), line), QStringLiteral("ok"));
+        }
+        setDeviceListRefresh(nullptr);
+        QCOMPARE(sizesSeen, (QList<int>{3, 2, 3, 2, 3, 2}));
+        QCOMPARE(events.events(),
+                 (QStringList{"devicesChanged:1", "devicesChanged:2", "devicesChanged:1",
+                              "devicesChanged:2", "devicesChanged:1", "devicesChanged:2"}));
     }
 
     // Lines the control channel cannot carry out: each gets its own error,
@@ -171,8 +199,8 @@ private slots:
 
     // A library that delivers a data report on its own thread while the
     // refresh of a notification arms it: the callbacks must not wait on a
-    // lock their own thread holds. The notification is the 16th, which
-    // reaches the program.
+    // lock their own thread holds. Five notifications in a row: one of
+    // them reaches the program, whatever the tests before raised.
     void reportWhileArmingDoesNotWaitOnItself()
     {
         devices_handler handler(nullptr, folder("main") + QStringLiteral("/libhx.so"));
@@ -181,7 +209,7 @@ private slots:
         setDeviceListRefresh([&] { table.refresh(handler); });
         QCOMPARE(simControl(folder("main"), QStringLiteral("report-on-arm 1")),
                  QStringLiteral("ok"));
-        QCOMPARE(simControl(folder("main"), QStringLiteral("event 1")), QStringLiteral("ok"));
+        QCOMPARE(simControl(folder("main"), QStringLiteral("event 1 5")), QStringLiteral("ok"));
         QCOMPARE(simControl(folder("main"), QStringLiteral("report-on-arm 0")),
                  QStringLiteral("ok"));
         setDeviceListRefresh(nullptr);
@@ -205,7 +233,7 @@ private slots:
                                 && simControl(folder("main"), QStringLiteral("event 7 9")) == "ok"
                                 && simControl(folder("main"), QStringLiteral("unplug HW3")) == "ok";
                 if (ok)
-                    sent += 11;
+                    sent += 19;  // five, nine, five
             }
         });
         hammer->start();

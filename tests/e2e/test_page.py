@@ -274,6 +274,15 @@ class PageTest(unittest.TestCase):
         client.wait_js("document.querySelectorAll('.device-card').length === 1 && "
                        "document.getElementById('no-device').hidden", 10, 'the mouse back')
 
+        # Six plugs and unplugs in a row: each reaches the page once.
+        client.js("window.teskPlugEvents = []; Native.on('devicesChanged', "
+                  "function (code) { window.teskPlugEvents.push(code); })")
+        for i in range(6):
+            self.assertTrue(self.folder.hxctl('unplug' if i % 2 else 'plug', second).startswith('ok'))
+        client.wait_js("window.teskPlugEvents.length >= 6", 10, 'six device events')
+        time.sleep(0.3)
+        self.assertEqual(client.js("JSON.stringify(window.teskPlugEvents)"), '[1,2,1,2,1,2]')
+
         client.click('#nav button[data-screen="settings"]')
         client.choose('#set-language', 'zh')
         client.wait_js("document.querySelector('#nav button[data-screen=\"settings\"]').textContent === '设置'", 10)
