@@ -27,6 +27,8 @@ packages=(
   dpkg-dev fakeroot librsvg2-bin lintian desktop-file-utils appstream
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dbus-daemon dbus-bin
   libkf5config-bin xfconf libxfconf-0-3
+  # The mouse daemon of the mice people own, and the tests' stand-in for it
+  ratbagd python3-dbus-next
   # The desktop portal as Debian 12's KDE session runs it: the hot-key test
   # binds through it.
   xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
@@ -90,6 +92,9 @@ checks=(
   "lintian|lintian|version"
   "eslint|eslint|version"
   "websocket|python3-websocket|python"
+  "dbus_next|python3-dbus-next|python"
+  "ratbagd|ratbagd|version"
+  "ratbagctl|ratbagd|version"
 )
 
 # Debian's ESLint needs its modules from Debian's folders, where a Node.js

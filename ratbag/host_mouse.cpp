@@ -1,0 +1,103 @@
+#include "ratbag/host_mouse.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hxratbag {
+namespace {
+
+const char kMagic[4] = {'T', 'R', 'B', '1'};
+constexpr size_t kModeBytes = 1 + kMaxDpiStages * 3;
+constexpr size_t kFileSize = sizeof kMagic + kModeCount * kModeBytes + kMemorySize;
+
+// Makes each missing folder of `path`, one level at a time.
+void makeFolders(const std::string& path)
+{
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/')
+            ::mkdir(path.substr(0, at).c_str(), 0700);
+    }
+}
+
+std::vector<uint8_t> encode(const HostMouse& mouse)
+{
+    std::vector<uint8_t> bytes(kMagic, kMagic + sizeof kMagic);
+    for (const HostMode& mode : mouse.modes) {
+        bytes.push_back(mode.lift);
+        for (const auto& color : mode.colors)
+            bytes.insert(bytes.end(), color.begin(), color.end());
+    }
+    bytes.insert(bytes.end(), mouse.memory.begin(), mouse.memory.end());
+    return bytes;
+}
+
+}  // namespace
+
+std::string hostMouseFile(const std::string& model)
+{
+    std::string folder;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') {
+        folder = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share";
+    }
+    // The model ("usb:046d:c08b:0") as a plain file name.
+    std::string name;
+    for (char c : model)
+        name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
+    return folder + "/tesk/ratbag/" + (name.empty() ? std::string("unknown") : name) + ".mouse";
+}
+
+HostMouse loadHostMouse(const std::string& file)
+{
+    HostMouse mouse;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return mouse;
+    struct stat st;
+    std::vector<uint8_t> bytes(kFileSize);
+    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                       && size_t(st.st_size) == kFileSize
+                       && ::read(fd, bytes.data(), kFileSize) == ssize_t(kFileSize)
+                       && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
+    ::close(fd);
+    if (!whole)
+        return mouse;
+    const uint8_t* p = bytes.data() + sizeof kMagic;
+    for (HostMode& mode : mouse.modes) {
+        mode.lift = *p++;
+        for (auto& color : mode.colors)
+            for (uint8_t& c : color)
+                c = *p++;
+    }
+    std::memcpy(mouse.memory.data(), p, kMemorySize);
+    return mouse;
+}
+
+bool saveHostMouse(const std::string& file, const HostMouse& mouse)
+{
+    makeFolders(file.substr(0, file.rfind('/')));
+    const std::string temporary = file + ".tmp";
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const std::vector<uint8_t> bytes = encode(mouse);
+    const bool written =
+        ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hxratbag

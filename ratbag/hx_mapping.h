@@ -1,0 +1,92 @@
+#pragma once
+// The client's view of a mouse (the property blocks and button records the
+// page reads and writes) translated to and from ratbagd's model, and what
+// ratbagd cannot hold: kept on the host (host_mouse.h). Pure functions, so
+// every translation is tested as a table without a bus.
+
+#include "ratbag/host_mouse.h"
+#include "ratbag/ratbag_model.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace hxratbag {
+
+// The properties, as the simulated mouse numbers them, and this library's
+// read-only ones: what the mouse can do, why the last write was refused, and
+// the library's own state (readable without a device).
+enum PropertyId : int {
+    kPropFirmwareInfo = 0x01,
+    kPropActiveMode = 0x02,
+    kPropDpiStages = 0x10,
+    kPropReportRate = 0x11,
+    kPropLiftOff = 0x12,
+    kPropButtonMap = 0x13,
+    kPropCapabilities = 0x20,
+    kPropLastRefusal = 0x21,
+    kPropLibraryState = 0x22,
+};
+constexpr int kFirmwareInfoSize = 8;
+constexpr int kDpiBlockSize = 42;
+constexpr int kButtonMapSize = 32;
+constexpr int kCapabilitiesSize = 24;
+
+// Why a write was refused (kPropLastRefusal), for the page to say.
+enum Refusal : uint8_t {
+    kRefusedNothing = 0,
+    kRefusedValue = 1,         // a value this mouse does not offer
+    kRefusedNotAvailable = 2,  // a function this mouse does not have
+    kRefusedMacroTooLong = 3,
+    kRefusedKey = 4,       // a key with no equivalent the mouse can send
+    kRefusedNotTaken = 5,  // the mouse did not keep the value
+    kRefusedNoDaemon = 6,  // ratbagd went away
+};
+
+// The library's state (kPropLibraryState).
+enum LibraryState : uint8_t {
+    kStateReady = 0,
+    kStateNoDaemon = 1,      // ratbagd is neither running nor installed
+    kStateIncompatible = 2,  // ratbagd speaks an API version this library does not
+};
+
+// The longest macro this library hands to ratbagd, in events, and its
+// longest wait.
+constexpr int kMaxMacroEvents = 256;
+constexpr int kLongestWaitMs = 65535;
+
+std::array<uint8_t, kFirmwareInfoSize> firmwareInfo(const Device& device);
+std::array<uint8_t, kCapabilitiesSize> capabilities(const Device& device, bool canDisableStages);
+
+std::array<uint8_t, kDpiBlockSize> dpiBlock(const Profile& profile, const HostMode& host);
+
+// What a DPI block asks of the daemon: only what differs from the block the
+// client last read (so a stale stage is never put back over another
+// program's change), checked against what the mouse offers.
+struct DpiPlan
+{
+    std::vector<std::pair<int, uint32_t>> dpis;  // resolution, value
+    std::vector<std::pair<int, bool>> disabled;  // resolution, disabled
+    int activate = -1;                           // resolution to make active
+    Refusal refusal = kRefusedNothing;
+};
+DpiPlan planDpi(const Profile& profile, bool canDisableStages, const uint8_t* block,
+                const uint8_t* lastRead);
+
+// Report rates: the client's codes 1 to 4 for 125, 250, 500 and 1000 Hz.
+int rateCode(uint32_t hz);
+uint32_t rateHz(int code);
+
+// A button's 4-byte record (kind, a, b, c) as the client shows it.
+std::array<uint8_t, 4> hxButton(const ButtonMapping& mapping, const HostMouse& host);
+// The mapping for a record, or a refusal. `actionTypes` are those the
+// daemon offers for the button.
+ButtonMapping ratbagMapping(const uint8_t* record, const std::vector<uint32_t>& actionTypes,
+                            const HostMouse& host, Refusal* refusal);
+
+// A macro slot of the client's memory ("M", count, 4-byte items) as
+// events; empty with a refusal when a key has no equivalent or it is too
+// long. `repeat` plays it that many times.
+std::vector<MacroEvent> macroEventsFromSlot(const uint8_t* slot, int repeat, Refusal* refusal);
+
+}  // namespace hxratbag
