@@ -6,12 +6,14 @@
 #include "base/globals.h"
 #include "base/host_identity.h"
 #include "base/logging.h"
+#include "base/page_events.h"
 #include "base/program_paths.h"
 #include "base/user_folders.h"
 #include "browser/client_handler.h"
 #include "browser/engine_settings.h"
 #include "browser/tesk_web_view.h"
 #include "commands/window/tesk.h"
+#include "device/device_library_choice.h"
 #include "device/devices_handler.h"
 #include "platform/platform.h"
 #include "platform/runtime_folder.h"
@@ -76,7 +78,21 @@ cefApplication::cefApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     // The configuration is the process's; the application object loads it.
     clientConfiguration().load(discoverHostIdentity());
-    m_devicesHandler = new devices_handler(this);
+    loadDeviceLibrary();
+}
+
+void cefApplication::loadDeviceLibrary()
+{
+    setDeviceListRefresh(nullptr);
+    delete m_devicesHandler;
+    const DeviceLibraryChoice choice = currentDeviceLibraryChoice();
+    if (!choice.refused.isEmpty())
+        LOG_WARNING_AS(kLogSource, choice.refused + QStringLiteral(": ") + choice.fileName
+                                       + QStringLiteral(" is loaded"));
+    m_devicesHandler = new devices_handler(this, exeDir() + choice.fileName);
+    if (!m_devicesHandler->isLoaded())
+        LOG_WARNING_AS(kLogSource, QStringLiteral("the device library ") + choice.fileName
+                                       + QStringLiteral(" cannot be loaded: no devices"));
     // A device notification rebuilds the table on the library's thread.
     setDeviceListRefresh([this] { refreshDeviceTable(); });
     refreshDeviceTable();
@@ -285,6 +301,11 @@ void cefApplication::createMainWindow()
     m_mainWindow = new tesk();
     m_mainWindow->setUpdatesConfigured(m_updateSource.configured());
     connect(m_mainWindow, &tesk::updateCheckRequested, this, [this] { runUpdateCheck(true); });
+    // Another device library: its mice replace the others on the page.
+    connect(m_mainWindow, &tesk::deviceLibraryChangeRequested, this, [this] {
+        loadDeviceLibrary();
+        page_events::devicesChanged(1);
+    });
     // The page's queries go to the main window's view, and the window
     // commands move the main window.
     m_mainWindow->webView()->takeQueries(m_mainWindow);

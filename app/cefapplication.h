@@ -31,6 +31,9 @@ public:
     void init();
 
     void refreshDeviceTable();
+    // Loads the device library the configuration (or the environment)
+    // names, in place of the one loaded; the table follows.
+    void loadDeviceLibrary();
     // Where updates come from and the key they must be signed with; none
     // set: updates are off. The entry point passes what it was built with.
     void setUpdateSource(const UpdateSource& source);

@@ -38,6 +38,10 @@ public:
 
     // Online updates: whether the program has a key to verify them with,
     // and an interactive check.
+    // The configuration names another device library: the program loads it
+    // and the page lists its mice.
+    virtual void switchDeviceLibrary() = 0;
+
     virtual bool updatesConfigured() const = 0;
     virtual void requestUpdateCheck() = 0;
 

@@ -10,6 +10,7 @@
 #include "commands/chosen_files.h"
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
+#include "device/device_library_choice.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
@@ -135,6 +136,18 @@ void setConf(CommandHost& host, const QVariantMap& params, const CallbackPtr& ca
     // lowered, it would let an old signed package be installed again.
     if (key == QLatin1String("version"))
         return callback->Failure(0, QStringLiteral("can't find conf name"));
+    const bool deviceLibrary = key == QLatin1String("deviceLibrary");
+    if (deviceLibrary) {
+        // A library of the program folder, by its file name (empty: this
+        // copy's default); a configuration from before the choice existed
+        // gains the attribute.
+        if (!value.isEmpty()
+            && (!isPlainLibraryName(value) || !QFileInfo(exeDir() + value).isFile()))
+            return callback->Failure(0, QStringLiteral("deviceLibrary refused: no such library "
+                                                       "in the program folder"));
+        if (!conf.contains(key))
+            conf.insertValue(key, QString());
+    }
     if (!conf.setValue(key, value))
         callback->Failure(
             0, QStringLiteral("can't find conf name"));  // a later answer is not delivered
@@ -142,6 +155,8 @@ void setConf(CommandHost& host, const QVariantMap& params, const CallbackPtr& ca
     // cannot be replaced keeps the change in memory for the next write.
     if (conf.writeAttribute(key, value) == ClientConfiguration::WriteResult::NotParsed)
         return;
+    if (deviceLibrary)
+        host.switchDeviceLibrary();
 
     // A hot key's answer is whether the desktop bound it, once it has said.
     const bool showConf = key == QLatin1String("showConf");

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Holds every place that knows the simulated mouse's map to its one table,
 sim/mouse_map.json: the simulator (sim/mouse_model.h and .cpp), the page
-(view/js/device_map.js) and the simulator's README. Prints each mismatch and
+(view/js/device_map.js), the ratbag library (ratbag/hx_mapping.h) and the
+simulator's README. Prints each mismatch and
 exits 1 when there is one.
 
     check_mouse_map.py [--root DIR]
@@ -59,6 +60,12 @@ def check(root):
             value = eval(re.sub(r"k\w+", lambda m: str(constants.get(m.group(0), "None")),
                                 expression), {})
         expect("sim/mouse_model.cpp", f"the size of {prop['cpp']}", value, prop["size"])
+
+    # The ratbag library numbers the properties as the simulated mouse does.
+    ratbag = {name: number(value) for name, value in
+              re.findall(r"(kProp\w+) = (0x[0-9a-fA-F]+|\d+)", read(root, "ratbag/hx_mapping.h"))}
+    for prop in table["properties"]:
+        expect("ratbag/hx_mapping.h", prop["cpp"], ratbag.get(prop["cpp"]), prop["id"])
 
     # The page.
     page = read(root, "view/js/device_map.js")

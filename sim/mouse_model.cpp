@@ -72,6 +72,9 @@ int propertySize(int id)
     case kPropReportRate: return 1;
     case kPropLiftOff: return 1;
     case kPropButtonMap: return kButtonCount * 4;
+    case kPropCapabilities: return 24;
+    case kPropLastRefusal: return 1;
+    case kPropLibraryState: return 1;
     default: return 0;
     }
 }
@@ -96,6 +99,27 @@ Mouse factoryMouse(const DeviceIdentity& identity)
     return m;
 }
 
+std::vector<uint8_t> capabilities()
+{
+    std::vector<uint8_t> caps(size_t(propertySize(kPropCapabilities)), 0);
+    caps[0] = 1;  // the block's layout
+    caps[1] = kButtonCount;
+    caps[2] = kModeCount;
+    caps[3] = 0xff;  // lift-off, colours, data reports, macros, keys, stage count, modes, rates
+    caps[4] = 100 & 0xff;  // DPI from 100
+    caps[6] = 26000 & 0xff;
+    caps[7] = 26000 >> 8;  // to 26000
+    caps[8] = 50;          // in steps of 50
+    caps[10] = 0x0f;       // 125, 250, 500 and 1000 Hz
+    caps[11] = 1;
+    caps[12] = kMaxDpiStages;
+    const int events = (kMacroSlotSize - 3) / 4;
+    caps[13] = uint8_t(events & 0xff);
+    caps[14] = uint8_t(events >> 8);
+    caps[15] = caps[16] = 0xff;  // waits up to 65535 ms
+    return caps;
+}
+
 int readProperty(const Mouse& m, int id, uint8_t* buffer, int size)
 {
     const int limit = propertySize(id);
@@ -103,6 +127,12 @@ int readProperty(const Mouse& m, int id, uint8_t* buffer, int size)
         return kNoSuchProperty;
     if (!transferSizeOk(size) || size > limit)
         return kBadSize;
+    if (id == kPropCapabilities || id == kPropLastRefusal || id == kPropLibraryState) {
+        const std::vector<uint8_t> made =
+            id == kPropCapabilities ? capabilities() : std::vector<uint8_t>(1, 0);
+        std::memcpy(buffer, made.data(), size_t(size));
+        return kOk;
+    }
     const auto it = m.properties.find(id);
     if (size > 0)
         std::memcpy(buffer, it->second.data(), size_t(size));
@@ -114,7 +144,8 @@ int writeProperty(Mouse& m, int id, const uint8_t* data, int size)
     const int limit = propertySize(id);
     if (limit == 0)
         return kNoSuchProperty;
-    if (id == kPropFirmwareInfo)
+    if (id == kPropFirmwareInfo || id == kPropCapabilities || id == kPropLastRefusal
+        || id == kPropLibraryState)
         return kReadOnly;
     if (!transferSizeOk(size) || size > limit || size == 0)
         return kBadSize;

@@ -19,6 +19,12 @@ enum PropertyId : int {
     kPropReportRate = 0x11,
     kPropLiftOff = 0x12,
     kPropButtonMap = 0x13,
+    // Read-only, made when read: what the mouse can do (everything, for the
+    // simulated mouse), why the last write was refused (never), and the
+    // library's state (ready; readable without a device).
+    kPropCapabilities = 0x20,
+    kPropLastRefusal = 0x21,
+    kPropLibraryState = 0x22,
 };
 
 constexpr int kMemorySize = 0x10000;
@@ -26,6 +32,8 @@ constexpr int kMaxTransfer = 2048;
 constexpr int kModeCount = 5;
 constexpr int kButtonCount = 8;
 constexpr int kMaxDpiStages = 8;
+// The macro area's slots, as the client lays them out.
+constexpr int kMacroSlotSize = 0x400;
 // Button kinds run from 0 (disabled) to 5 (macro); others are refused.
 constexpr int kButtonKindCount = 6;
 

@@ -206,6 +206,10 @@ int Simulator::armDataCallback(const std::string& hardwareId, HxDeviceDataCallba
 int Simulator::readProperty(const std::string& id, uint8_t* buffer, int size, int property)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (property == kPropLibraryState && size == 1) {
+        buffer[0] = 0;  // ready, with or without a mouse
+        return kOk;
+    }
     const Mouse* m = pluggedMouse(id);
     return m ? hxsim::readProperty(*m, property, buffer, size) : kNoSuchDevice;
 }

@@ -64,6 +64,7 @@ public:
     void setTrayLanguage(const QString& language) override;
     bool hasProcessMonitor() const override { return m_monitor != nullptr; }
     void requestUpdateCheck() override { emit updateCheckRequested(); }
+    void switchDeviceLibrary() override { emit deviceLibraryChangeRequested(); }
     void goBack() override;
     void goForward() override;
     void quitProgram() override { oncloseApp(); }
@@ -88,6 +89,7 @@ public:
 signals:
     // The page asked for an update check ("checkUpdate").
     void updateCheckRequested();
+    void deviceLibraryChangeRequested();
 
 public slots:
     void quitApp();

@@ -270,6 +270,42 @@ private slots:
         QCOMPARE(readFile(confFile()), before);
     }
 
+    // The device library: a library of the program folder by its file
+    // name, or none (this copy's default); the program loads it at once.
+    void deviceLibraryIsAProgramFile_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a library of the folder") << "libhx-ratbag.so" << true;
+        QTest::newRow("the copy's default") << "" << true;
+        QTest::newRow("a path") << "../../usr/lib/libevil.so" << false;
+        QTest::newRow("an absolute path") << "/tmp/libhx.so" << false;
+        QTest::newRow("not in the folder") << "libnothere.so" << false;
+    }
+    void deviceLibraryIsAProgramFile()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, taken);
+        QFile library(m_program->path() + QStringLiteral("/libhx-ratbag.so"));
+        QVERIFY(library.open(QIODevice::WriteOnly));
+        library.close();
+        const QString before = readFile(confFile());
+        const int switches = m_host.deviceLibrarySwitches;
+        const CommandAnswer a = setConf(QStringLiteral("deviceLibrary"), value);
+        QCOMPARE(a.count, 1);
+        QCOMPARE(a.ok, taken);
+        QCOMPARE(m_host.deviceLibrarySwitches, switches + (taken ? 1 : 0));
+        if (taken) {
+            QCOMPARE(clientConfiguration().value(QStringLiteral("deviceLibrary")), value);
+            QVERIFY(
+                readFile(confFile()).contains(QStringLiteral("deviceLibrary=\"%1\"").arg(value)));
+        } else {
+            QCOMPARE(a.text, QStringLiteral(
+                                 "deviceLibrary refused: no such library in the program folder"));
+            QCOMPARE(readFile(confFile()), before);
+        }
+    }
+
     void trayMenuFollowsTheLanguage()
     {
         SystemTray tray(&m_dialogParent);

@@ -4,6 +4,7 @@
 // notifications from the library's own thread.
 
 #include "device/device_blocks.h"
+#include "device/device_library_choice.h"
 #include "device/device_table.h"
 #include "device/devices_handler.h"
 #include "tests/support/recording_page_events.h"
@@ -160,6 +161,42 @@ private slots:
         QCOMPARE(events.events(),
                  (QStringList{"devicesChanged:1", "devicesChanged:2", "devicesChanged:1",
                               "devicesChanged:2", "devicesChanged:1", "devicesChanged:2"}));
+    }
+
+    // Which library loads: the environment, the configuration, then this
+    // copy's default; a name with a path is refused and the next decides.
+    void libraryChoice_data()
+    {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("build folder default") << ""
+                                              << "" << false << "libhx.so" << false;
+        QTest::newRow("installed default") << ""
+                                           << "" << true << "libhx-ratbag.so" << false;
+        QTest::newRow("configured") << ""
+                                    << "libhx.so" << true << "libhx.so" << false;
+        QTest::newRow("environment first") << "libhx-ratbag.so"
+                                           << "libhx.so" << false << "libhx-ratbag.so" << false;
+        QTest::newRow("environment with a path") << "/tmp/libx.so"
+                                                 << "libhx.so" << true << "libhx.so" << true;
+        QTest::newRow("configured upwards") << ""
+                                            << "../libx.so" << true << "libhx-ratbag.so" << true;
+        QTest::newRow("dot dot") << ".."
+                                 << "" << false << "libhx.so" << true;
+    }
+    void libraryChoice()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, configured);
+        QFETCH(bool, installed);
+        QFETCH(QString, chosen);
+        QFETCH(bool, refused);
+        const DeviceLibraryChoice choice = chooseDeviceLibrary(environment, configured, installed);
+        QCOMPARE(choice.fileName, chosen);
+        QCOMPARE(!choice.refused.isEmpty(), refused);
     }
 
     // Lines the control channel cannot carry out: each gets its own error,

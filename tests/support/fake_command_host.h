@@ -24,6 +24,7 @@ public:
     int flushes = 0;
     bool monitor = true;
     int monitorRestarts = 0;
+    int deviceLibrarySwitches = 0;
     bool updates = false;
     int updateChecks = 0;
     QStringList loadedPages;
@@ -54,6 +55,7 @@ public:
     void setTrayLanguage(const QString& language) override { trayLanguage = language; }
     bool hasProcessMonitor() const override { return monitor; }
     void restartProcessMonitor() override { ++monitorRestarts; }
+    void switchDeviceLibrary() override { ++deviceLibrarySwitches; }
     bool updatesConfigured() const override { return updates; }
     void requestUpdateCheck() override { ++updateChecks; }
     void loadLocalPage(const QString& relativePath) override { loadedPages << relativePath; }

@@ -19,6 +19,7 @@ var App = (function () {
     conf: {},
     devices: [], device: null, dev: null,
     maxDpi: 26000,
+    caps: DeviceMap.EVERYTHING,  // what the selected mouse can do
     modes: [],            // [{ index, name, bindingProcess }]
     activeMode: 0,
     userMode: 0,          // the mode the user chose; back to it when a bound program ends
@@ -50,12 +51,28 @@ var App = (function () {
   // A failure is already shown; the promise chain just stops.
   function quietly(promise) { return promise.catch(function () {}); }
 
+  // Marks a control as one the mouse does not have: it stays in its place,
+  // greyed out, and says why.
+  function unavailable(el, on) {
+    if (on) {
+      el.disabled = true;
+      el.dataset.unavailable = '1';
+      el.title = t('notOnThisMouse');
+    } else if (el.dataset.unavailable) {
+      el.disabled = false;
+      delete el.dataset.unavailable;
+      el.removeAttribute('title');
+    }
+    el.classList.toggle('unavailable', !!on);
+  }
+
   return {
     state: state,
     t: t,
     $: $,
     DEFAULT_BUTTONS: DEFAULT_BUTTONS,
     toast: toast,
-    quietly: quietly
+    quietly: quietly,
+    unavailable: unavailable
   };
 })();

@@ -3,8 +3,8 @@
 // commands. Bytes travel as "0x0a,0xff" lists.
 var DeviceMap = (function () {
   'use strict';
-  var PROP = { INFO: 1, MODE: 2, DPI: 16, RATE: 17, LIFT: 18, BUTTONS: 19 };
-  var SIZE = { INFO: 8, MODE: 1, DPI: 42, RATE: 1, LIFT: 1, BUTTONS: 32 };
+  var PROP = { INFO: 1, MODE: 2, DPI: 16, RATE: 17, LIFT: 18, BUTTONS: 19, CAPS: 32, REFUSAL: 33, STATE: 34 };
+  var SIZE = { INFO: 8, MODE: 1, DPI: 42, RATE: 1, LIFT: 1, BUTTONS: 32, CAPS: 24, REFUSAL: 1, STATE: 1 };
   // What a button does: the first byte of its 4 in the button map.
   var BUTTON_KIND = { DISABLED: 0, MOUSE: 1, KEY: 2, DPI: 3, MODE: 4, MACRO: 5 };
   var MAX_STAGES = 8, BUTTONS = 8, MODES = 5;
@@ -96,6 +96,25 @@ var DeviceMap = (function () {
     }
     return items;
   }
+  // What the mouse can do (PROP.CAPS); a library without the property can
+  // do everything the page offers.
+  var EVERYTHING = { buttons: BUTTONS, modes: MODES, lift: true, colors: true, data: true, macros: true, keys: true,
+    stageCount: true, modeTarget: true, rate: true, dpiMin: 100, dpiMax: 26000, dpiStep: 50, rates: [true, true, true, true],
+    minStages: 1, maxStages: MAX_STAGES, macroEvents: (MACRO_SLOT_SIZE - 3) / 4, longestWait: 65535, onboardModes: false };
+  function decodeCaps(bytes) {
+    if (!bytes || bytes[0] !== 1) return EVERYTHING;
+    var u16 = function (at) { return bytes[at] | (bytes[at + 1] << 8); };
+    var flag = function (bit) { return !!(bytes[3] & (1 << bit)); };
+    return {
+      buttons: Math.min(bytes[1], BUTTONS), modes: Math.max(1, Math.min(bytes[2], MODES)),
+      lift: flag(0), colors: flag(1), data: flag(2), macros: flag(3), keys: flag(4), stageCount: flag(5),
+      modeTarget: flag(6), rate: flag(7), dpiMin: u16(4) || 100, dpiMax: u16(6) || 26000, dpiStep: u16(8),
+      rates: [0, 1, 2, 3].map(function (b) { return !!(bytes[10] & (1 << b)); }),
+      minStages: Math.max(1, bytes[11]), maxStages: Math.max(1, Math.min(bytes[12], MAX_STAGES)),
+      macroEvents: u16(13), longestWait: u16(15), onboardModes: !!(bytes[17] & 1)
+    };
+  }
+
   function macroFits(items) { return 3 + items.length * 4 <= MACRO_SLOT_SIZE; }
   function macroAddress(slot) { return MACRO_BASE + slot * MACRO_SLOT_SIZE; }
 
@@ -140,6 +159,6 @@ var DeviceMap = (function () {
     toHexList: toHexList, parseHexList: parseHexList,
     encodeDpi: encodeDpi, decodeDpi: decodeDpi, encodeButtons: encodeButtons, decodeButtons: decodeButtons,
     encodeModeBlock: encodeModeBlock, encodeMacro: encodeMacro, decodeMacro: decodeMacro,
-    macroFits: macroFits, macroAddress: macroAddress, on: on
+    macroFits: macroFits, macroAddress: macroAddress, on: on, decodeCaps: decodeCaps, EVERYTHING: EVERYTHING
   };
 })();

@@ -42,6 +42,16 @@
       var kind = document.createElement('select');
       kind.className = 'button-kind';
       options(kind, KINDS.map(function (k) { return [k[0], t(k[1])]; }), b.kind);
+      // Kinds and buttons this mouse does not have stay listed, greyed out.
+      var caps = state.caps;
+      Array.prototype.forEach.call(kind.options, function (o) {
+        var k = Number(o.value);
+        o.disabled = (k === KIND.KEY && !caps.keys) || (k === KIND.MACRO && !caps.macros);
+      });
+      if (i >= caps.buttons) {
+        tr.classList.add('unavailable');
+        App.unavailable(kind, true);
+      }
       kind.addEventListener('change', function () {
         var k = Number(kind.value);
         var fresh = freshSettings(k);
@@ -80,7 +90,12 @@
     if (b.kind === KIND.DPI) return [select([[1, t('dpiUp')], [2, t('dpiDown')], [3, t('dpiCycle')]], b.a, 'a')];
     if (b.kind === KIND.MODE) {
       var modes = state.modes.map(function (m) { return [m.index, App.modes.modeName(m.index)]; });
-      return [select(modes.concat([[NEXT_MODE, t('nextMode')]]), b.a, 'a')];
+      var modeSelect = select(modes.concat([[NEXT_MODE, t('nextMode')]]), b.a, 'a');
+      Array.prototype.forEach.call(modeSelect.options, function (o) {
+        var m = Number(o.value);
+        o.disabled = m !== NEXT_MODE && (!state.caps.modeTarget || m >= state.caps.modes);
+      });
+      return [modeSelect];
     }
     if (b.kind === KIND.MACRO) {
       var slots = state.macros.map(function (m) { return [m.slot, App.macros.macroLabel(m.slot) + ' (' + (m.slot + 1) + ')']; });

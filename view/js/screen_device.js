@@ -27,11 +27,24 @@
     });
   }
 
+  // Without a mouse, the device library says whether its service is there
+  // (the property answers for any hardware ID).
+  function explainNoDevice() {
+    var ask = { HardwareID: '', DevicePath: '', PARAMID: DeviceMap.PROP.STATE, PARAMSIZE: DeviceMap.SIZE.STATE };
+    return quietly(Native.call('readDevicesProp', ask).then(function (text) {
+      var code = DeviceMap.parseHexList(text)[0] || 0;
+      var hint = $('no-device').querySelector('p');
+      hint.textContent = code === 1 ? t('noDaemon') : code === 2 ? t('daemonVersion') : t('noMouseHint');
+      hint.dataset.i18n = code === 1 ? 'noDaemon' : code === 2 ? 'daemonVersion' : 'noMouseHint';
+    }));
+  }
+
   function renderDevices() {
     var has = !!state.device;
     document.body.classList.toggle('no-device', !has);
     $('no-device').hidden = has;
-    $('device-live').hidden = !has;
+    if (!has) explainNoDevice();
+    $('device-live').hidden = !has || !state.caps.data;
     document.querySelectorAll('.needs-device-note').forEach(function (n) { n.hidden = has; });
     var list = $('device-list');
     list.innerHTML = '';
@@ -85,11 +98,21 @@
   // document follows it when something else changed the mouse.
   function loadFromDevice() {
     var dev = state.dev, P = DeviceMap.PROP, S = DeviceMap.SIZE;
+    // What the mouse can do first: the screens offer only that.
+    return dev.readProp(P.CAPS, S.CAPS).catch(function () { return null; }).then(function (caps) {
+      state.caps = DeviceMap.decodeCaps(caps);
+      renderDevices();
+      return readSettings(dev);
+    });
+  }
+
+  function readSettings(dev) {
+    var P = DeviceMap.PROP, S = DeviceMap.SIZE;
     return Promise.all([
       dev.readProp(P.INFO, S.INFO), dev.readProp(P.MODE, S.MODE), dev.readProp(P.DPI, S.DPI),
       dev.readProp(P.RATE, S.RATE), dev.readProp(P.LIFT, S.LIFT), dev.readProp(P.BUTTONS, S.BUTTONS)
     ]).then(function (r) {
-      state.maxDpi = ((r[0][5] | (r[0][6] << 8)) * 100) || 26000;
+      state.maxDpi = state.caps.dpiMax || ((r[0][5] | (r[0][6] << 8)) * 100) || 26000;
       var mode = Math.min(r[1][0] || 0, DeviceMap.MODES - 1);
       var s = DeviceMap.decodeDpi(r[2], {});
       s.rate = r[3][0] || 4;
@@ -122,27 +145,43 @@
     return quietly(write
       .then(function () { return dev.write(state.activeMode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s)); })
       .then(function () { return Profiles.writeProfile(state.activeMode, s); })
-      .catch(function (e) { return loadFromDevice().then(function () { throw e; }); }));
+      .catch(function (e) {
+        return sayRefusal(dev).then(loadFromDevice).then(function () { throw e; });
+      }));
   }
 
-  // Puts mode `mode` on the mouse: its document's settings, then the switch.
+  // Why the mouse refused the last write, in words (nothing when it says
+  // nothing).
+  function sayRefusal(dev) {
+    return dev.readProp(DeviceMap.PROP.REFUSAL, DeviceMap.SIZE.REFUSAL).then(function (r) {
+      if (r[0]) toast(t('refused' + r[0]), 'error');
+    }, function () {});
+  }
+
+  // Puts mode `mode` on the mouse: the switch first, so that what follows
+  // lands in the new mode. A mouse that keeps each mode's settings itself
+  // brings them with the switch (they are read); on another, the mode's
+  // document's settings are written after it.
   function switchMode(mode, why) {
     if (!state.dev) return Promise.resolve();
     var dev = state.dev, P = DeviceMap.PROP;
+    var settle = function () {
+      state.activeMode = mode;
+      App.renderAll();
+      toast(t('switchedTo') + ' ' + App.modes.modeName(mode) + (why ? ' (' + why + ')' : ''), 'ok');
+      return Profiles.modify(Profiles.CONFIGURATION, '/conf/modeSetting', { current: mode });
+    };
+    if (state.caps.onboardModes)
+      return quietly(dev.notify(1, mode).then(function () { return readSettings(dev); }).then(settle));
     return quietly(Profiles.readProfile(mode).then(function (s) {
-      return dev.writeProp(P.DPI, DeviceMap.encodeDpi(s))
+      return dev.notify(1, mode)
+        .then(function () { return dev.writeProp(P.DPI, DeviceMap.encodeDpi(s)); })
         .then(function () { return dev.writeProp(P.RATE, [s.rate]); })
         .then(function () { return dev.writeProp(P.LIFT, [s.lift]); })
         .then(function () { return dev.writeProp(P.BUTTONS, DeviceMap.encodeButtons(s.buttons)); })
         .then(function () { return dev.write(mode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s)); })
-        .then(function () { return dev.notify(1, mode); })
-        .then(function () {
-          state.activeMode = mode;
-          state.profile = s;
-          App.renderAll();
-          toast(t('switchedTo') + ' ' + App.modes.modeName(mode) + (why ? ' (' + why + ')' : ''), 'ok');
-          return Profiles.modify(Profiles.CONFIGURATION, '/conf/modeSetting', { current: mode });
-        });
+        .then(function () { state.profile = s; })
+        .then(settle);
     }));
   }
 

@@ -99,6 +99,9 @@
     ol.scrollTop = ol.scrollHeight;
     $('macro-record').disabled = state.editor.recording;
     $('macro-stop').disabled = !state.editor.recording;
+    // A mouse without macros keeps its recorder in view, greyed out.
+    App.unavailable($('macro-record'), !state.caps.macros);
+    App.unavailable($('macro-save'), !state.caps.macros);
     $('record-state').textContent = state.editor.recording ? t('recording') : '';
     $('recording-reach').hidden = (state.session || {}).recording !== 'xApplications';
   }

@@ -45,6 +45,11 @@
       var buttons = { activate: 'activate', bind: 'chooseProgram', unbind: 'unbind', export: 'exportProfile', import: 'importProfile', reset: 'resetProfile' };
       for (var cls in buttons) card.querySelector('.' + cls).textContent = t(buttons[cls]);
       card.querySelector('.activate').disabled = m.index === state.activeMode;
+      if (m.index >= state.caps.modes) {
+        card.classList.add('unavailable');
+        App.unavailable(card.querySelector('.activate'), true);
+        App.unavailable(card.querySelector('.bind'), true);
+      }
       card.querySelector('.unbind').disabled = !m.bindingProcess;
       card.querySelector('.activate').addEventListener('click', function () {
         state.userMode = m.index;

@@ -6,13 +6,24 @@
   var $ = App.$;
 
   function renderPerformance() {
-    var s = state.profile;
-    $('dpi-range').textContent = s ? '(100 – ' + state.maxDpi + ')' : '';
+    var s = state.profile, caps = state.caps;
+    $('dpi-range').textContent = s ? '(' + caps.dpiMin + ' – ' + state.maxDpi + ')' : '';
     var count = $('dpi-count');
     count.innerHTML = '';
-    for (var n = 1; n <= DeviceMap.MAX_STAGES; n++) count.add(new Option(String(n), String(n)));
+    for (var n = 1; n <= DeviceMap.MAX_STAGES; n++) {
+      var option = new Option(String(n), String(n));
+      option.disabled = n < caps.minStages || n > caps.maxStages;
+      count.add(option);
+    }
     var box = $('dpi-stages');
     box.innerHTML = '';
+    // What this mouse does not have stays in view, greyed out, saying so.
+    App.unavailable(count, !caps.stageCount);
+    App.unavailable($('report-rate'), !caps.rate);
+    App.unavailable($('lift-off'), !caps.lift);
+    Array.prototype.forEach.call($('report-rate').options, function (o) {
+      o.disabled = !caps.rates[Number(o.value) - 1];
+    });
     if (!s) return;
     count.value = String(s.dpiCount);
     $('report-rate').value = String(s.rate);
@@ -30,7 +41,11 @@
       '<button class="secondary use-stage"></button>';
     row.querySelector('.stage-no').textContent = String(i + 1);
     var range = row.querySelector('input[type=range]'), value = row.querySelector('.dpi-value');
+    var step = state.caps.dpiStep || 50, low = state.caps.dpiMin || 100;
+    range.min = value.min = String(low);
+    range.step = value.step = String(step);
     range.max = value.max = String(state.maxDpi);
+    App.unavailable(row.querySelector('input[type=color]'), !state.caps.colors);
     range.value = value.value = String(st.dpi);
     row.querySelector('input[type=color]').value = st.color;
     var use = row.querySelector('.use-stage');
@@ -38,7 +53,7 @@
     use.disabled = i === s.dpiActive;
     range.addEventListener('input', function () { value.value = range.value; });
     var setDpi = function (v) {
-      var dpi = Math.max(100, Math.min(state.maxDpi, Math.round((Number(v) || 100) / 50) * 50));
+      var dpi = Math.max(low, Math.min(state.maxDpi, low + Math.round(((Number(v) || low) - low) / step) * step));
       range.value = value.value = String(dpi);
       if (dpi === st.dpi) return;
       st.dpi = dpi;

@@ -36,6 +36,7 @@
     $('set-language').value = c.language || 'en';
     if ($('set-language').selectedIndex < 0) $('set-language').value = 'en';
     $('set-close').value = c.closeFunc === 'closeapp' ? 'closeapp' : 'hide';
+    $('set-device-library').value = c.deviceLibrary || '';
     showHotkey('set-showconf', c.showConf);
     showHotkey('set-testtool', c.testTool);
     $('set-version').textContent = c.version || '–';
@@ -68,6 +69,8 @@
       quietly(setConf('language', e.target.value).then(function () { I18n.setLanguage(e.target.value); App.renderAll(); }));
     });
     $('set-close').addEventListener('change', function (e) { quietly(setConf('closeFunc', e.target.value)); });
+    // The program loads the chosen library at once and the page lists its mice.
+    $('set-device-library').addEventListener('change', function (e) { quietly(setConf('deviceLibrary', e.target.value)); });
     [['set-showconf', 'showConf'], ['set-testtool', 'testTool']].forEach(function (h) {
       var input = $(h[0]);
       input.addEventListener('focus', function () { input.classList.add('capturing'); });
