@@ -17,26 +17,6 @@ const char kHooksPath[] = "/org/tesk/RatbagStandIn";
 const char kHooksInterface[] = "org.tesk.RatbagStandIn1";
 const char kConnectionName[] = "tesk-standin-hooks";
 
-// A bus like the system's, open to everyone: the stand-in owns the
-// daemon's name there without a policy file of the system's.
-const char kBusConfig[] =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_type="*"/>
-    <allow send_destination="*"/>
-    <allow receive_type="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-)";
-
 QDBusConnection hooksConnection()
 {
     return QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")),
@@ -56,10 +36,11 @@ bool PrivateSystemBus::start()
     if (!m_folder.isValid())
         return false;
     const QString socket = m_folder.filePath(QStringLiteral("system_bus_socket"));
+    QFile source(QStringLiteral(TESK_SOURCE_DIR "/tests/ratbag/system_bus.conf"));
     QFile config(m_folder.filePath(QStringLiteral("system.conf")));
-    if (!config.open(QIODevice::WriteOnly))
+    if (!source.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
         return false;
-    config.write(QString::fromLatin1(kBusConfig).arg(socket).toUtf8());
+    config.write(source.readAll().replace("@SOCKET@", socket.toUtf8()));
     config.close();
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
