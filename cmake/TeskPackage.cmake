@@ -14,7 +14,9 @@ set(TESK_PACKAGE_WORK ${CMAKE_BINARY_DIR}/package-files)
 set(TESK_APP_ID org.tesk.Tesk)
 
 install(TARGETS tesk Updater CrashReporter hxctl RUNTIME DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
-install(TARGETS hx LIBRARY DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
+# Both device libraries: ratbagd's for the mice the user owns (an installed
+# copy's default), and the demo mouse.
+install(TARGETS hx hx_ratbag LIBRARY DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/sim/libhx.conf DESTINATION ${TESK_PROGRAM_INSTALL_DIR})
 # The page as staged: its scripts joined into one, js/page.js, which is the
 # only script the staged index.html loads.
@@ -75,12 +77,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configure a USB gaming mouse")
 # The long description; CPack puts the summary above it.
 set(CPACK_PACKAGE_DESCRIPTION "tesk sets up a gaming mouse: its DPI stages and their colours, the report
 rate, what each button does, keyboard macros recorded from the keyboard, and
-modes that switch while a bound program runs. It keeps running in the tray
-with global hot keys, and saves each user's settings in their own folders.")
+modes that switch while a bound program runs. It configures the mice ratbagd
+knows, and comes with a demo mouse. It keeps running in the tray with global
+hot keys, and saves each user's settings in their own folders.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the binaries link, as dpkg-shlibdeps finds them.
+# The libraries the binaries link, as dpkg-shlibdeps finds them; the daemon
+# that reaches the user's mice is recommended (without it the client says how
+# to get it, and the demo mouse still works).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ratbagd")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)

@@ -44,6 +44,7 @@ class InstalledCopy:
 
     def __init__(self, deb):
         self.base = tempfile.mkdtemp(prefix='tesk-installed-')
+        self.extra_env = {}
         os.chmod(self.base, 0o755)
         self.root = os.path.join(self.base, 'root')
         subprocess.run(['dpkg-deb', '-x', deb, self.root], check=True)
@@ -101,7 +102,13 @@ class InstalledCopy:
             'QTWEBENGINE_DISABLE_SANDBOX': '1',
             'QTWEBENGINE_REMOTE_DEBUGGING': '127.0.0.1:%d' % port,
             'TESK_UPDATE_SERVICE': 'http://127.0.0.1:9',
+            # No system bus: an installed copy's mice (through ratbagd) are
+            # not there, and the test chooses the demo mouse unless it says
+            # otherwise.
+            'DBUS_SYSTEM_BUS_ADDRESS': 'unix:path=' + os.path.join(self.base, 'no-system-bus'),
+            'TESK_DEVICE_LIBRARY': 'libhx.so',
         }
+        env.update(self.extra_env)
         return env
 
     def start(self, env):
@@ -141,7 +148,8 @@ class InstalledCopyTest(unittest.TestCase):
         self.copy.start_x()
         self.clients = []
 
-    def start(self):
+    def start(self, **env):
+        self.copy.extra_env = env
         client = Client(self.copy)
         self.clients.append(client)
         self.addCleanup(client.stop)
@@ -194,6 +202,9 @@ class InstalledCopyTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.copy.home, '.local/state/tesk/web.log')))
         self.assertTrue(os.path.isfile(os.path.join(self.copy.home, '.local/state/tesk/libhx.state')))
         self.assertTrue(os.path.isdir(os.path.join(self.copy.home, '.cache/tesk')), 'the engine cache')
+        self.assertTrue(os.path.isfile(os.path.join(self.copy.root, 'usr/lib/tesk/libhx-ratbag.so'))
+                        or glob.glob(os.path.join(self.copy.root, 'usr/*/tesk/libhx-ratbag.so')),
+                        'the ratbag library shipped')
         # Below the home folder: the program's own data and state folders,
         # the autostart entry, and caches.
         for path in tree(self.copy.home):
@@ -206,6 +217,17 @@ class InstalledCopyTest(unittest.TestCase):
                     self.assertEqual(parts[1], 'autostart')
         for client in self.clients:
             self.assertEqual(client.console_errors, [], 'errors in the page console')
+
+
+    def test_an_installed_copy_reaches_for_the_users_mice(self):
+        """Without a choice, an installed copy loads ratbagd's library; with
+        no ratbagd, the device screen says how to get it."""
+        client = self.start(TESK_DEVICE_LIBRARY='')
+        client.wait_js("!document.getElementById('no-device').hidden", 20, 'the no-mouse state')
+        client.wait_js("document.querySelector('#no-device p').textContent.includes('sudo apt install ratbagd')",
+                       10, 'the hint')
+        client.stop()
+        self.assertEqual(client.console_errors, [], 'errors in the page console')
 
 
 if __name__ == '__main__':
