@@ -2,7 +2,8 @@
 // simulated mouse library's own declarations (sim/hx_api.h): a change to
 // either side that the other does not follow stops the build here instead
 // of corrupting a call at run time, where a mismatch goes unnoticed by the
-// dynamic loader.
+// dynamic loader. The ratbag library defines its exports against the same
+// declarations (ratbag/ratbag_exports.cpp), so the compiler holds it to them.
 
 #include "device/device_library.h"
 #include "device/devices_handler.h"
