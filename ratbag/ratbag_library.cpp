@@ -500,10 +500,14 @@ int RatbagLibrary::writeDpi(const std::string& id, const uint8_t* block)
                && bus::setProperty(m_connection, profile.resolutions[size_t(index)].path,
                                    kResolutionInterface, "IsDisabled",
                                    g_variant_new_boolean(disabled));
-    if (plan.activate >= 0)
-        sent = sent
-               && bus::callMethod(m_connection, profile.resolutions[size_t(plan.activate)].path,
-                                  kResolutionInterface, "SetActive");
+    // The stage the user makes active is also the one the mouse starts in.
+    if (plan.activate >= 0) {
+        const Resolution& r = profile.resolutions[size_t(plan.activate)];
+        sent = sent && bus::callMethod(m_connection, r.path, kResolutionInterface, "SetActive");
+        if (!r.isDefault)
+            sent =
+                sent && bus::callMethod(m_connection, r.path, kResolutionInterface, "SetDefault");
+    }
     sent = sent && bus::callMethod(m_connection, devicePath, kDeviceInterface, "Commit");
     if (!sent)
         return refuse(id, kRefusedNoDaemon);
@@ -533,7 +537,7 @@ int RatbagLibrary::writeDpi(const std::string& id, const uint8_t* block)
             p.resolutions[size_t(index)].disabled = disabled;
         if (plan.activate >= 0)
             for (size_t i = 0; i < p.resolutions.size(); ++i)
-                p.resolutions[i].active = int(i) == plan.activate;
+                p.resolutions[i].active = p.resolutions[i].isDefault = int(i) == plan.activate;
     }
     if (!taken) {
         e->dpiRead = false;

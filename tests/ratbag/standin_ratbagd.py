@@ -18,7 +18,8 @@ daemon's traps, which a client must live with:
   down; Button.Disable() is the way there (API 2 has no Disable: type 0 is).
 
 Test hooks (interface org.tesk.RatbagStandIn1 at /org/tesk/RatbagStandIn):
-Plug(file, sysname), Unplug(sysname), FailNextCommit(), LeaveBus(ms) (gives
+Plug(file, sysname), Unplug(sysname), FailNextCommit(), DropNextSet() (the
+next resolution set is taken and not kept), LeaveBus(ms) (gives
 up the name; back after ms unless 0), Calls() (what clients called, by
 name), ResetCalls(), Held(sysname) (what the mouse holds, as JSON).
 
@@ -335,7 +336,12 @@ def resolution_interface(api):
         def Resolution(self, value: 'v'):
             note('Set:Resolution')
             dpi = value.value if value.signature == 'u' else value.value[0]
-            # Taken without complaint; kept only when the mouse has it.
+            # Taken without complaint; kept only when the mouse has it (and,
+            # on a test's word, not even then).
+            daemon = self.profile.device.daemon
+            if daemon.drop_next_set:
+                daemon.drop_next_set = False
+                return
             if dpi in self.profile.device.mouse.dpi_list:
                 self.stage['dpi'] = dpi
                 self.emit_properties_changed({'Resolution': Variant('u', dpi)})
@@ -457,6 +463,10 @@ class Hooks(ServiceInterface):
         self.daemon.fail_next_commit = True
 
     @method()
+    def DropNextSet(self):
+        self.daemon.drop_next_set = True
+
+    @method()
     async def LeaveBus(self, ms: 'u'):
         await self.daemon.leave_bus(ms)
 
@@ -481,6 +491,7 @@ class Daemon:
         self.commit_delay = commit_delay
         self.devices = {}
         self.fail_next_commit = False
+        self.drop_next_set = False
         self.bus = None
         self.manager = Manager(self)
 

@@ -130,6 +130,17 @@ private slots:
         QCOMPARE(refusal(), 1);
         QVERIFY(m_daemon.calls().isEmpty());
 
+        // A value the daemon takes and does not keep: the read-back finds
+        // it, and the write is answered as failed.
+        dpi = readProp(kMouse, 0x10, 42);
+        QVERIFY(m_daemon.dropNextSet());
+        dpi[2 + 2 * 5] = 2400 & 0xff;
+        dpi[3 + 2 * 5] = 2400 >> 8;
+        QVERIFY(writeProp(kMouse, 0x10, dpi) != 0);
+        QCOMPARE(refusal(), 5);
+        QVERIFY((readProp(kMouse, 0x10, 42)[2 + 2 * 5] | readProp(kMouse, 0x10, 42)[3 + 2 * 5] << 8)
+                != 2400);
+
         // A rate outside the mouse's list is refused here too (ratbagd would
         // take it and fail later).
         QVERIFY(writeProp(kMouse, 0x11, {9}) != 0);

@@ -118,6 +118,11 @@ bool StandInRatbagd::failNextCommit()
     return hooks().call(QStringLiteral("FailNextCommit")).type() == QDBusMessage::ReplyMessage;
 }
 
+bool StandInRatbagd::dropNextSet()
+{
+    return hooks().call(QStringLiteral("DropNextSet")).type() == QDBusMessage::ReplyMessage;
+}
+
 bool StandInRatbagd::leaveBus(int backAfterMs)
 {
     return hooks().call(QStringLiteral("LeaveBus"), uint(backAfterMs)).type()

@@ -52,6 +52,7 @@ public:
     QString plug(const QString& file, const QString& sysname);
     bool unplug(const QString& sysname);
     bool failNextCommit();
+    bool dropNextSet();
     bool leaveBus(int backAfterMs);
     QMap<QString, uint> calls();
     bool resetCalls();
