@@ -173,6 +173,9 @@ private slots:
                      .toObject()[QStringLiteral("dpi")]
                      .toInt(),
                  3200);
+        // And the model followed the daemon's signal: the page now reads it.
+        const auto now = readProp(kMouse, 0x10, 42);
+        QCOMPARE(now[2 + 3 * 5] | now[3 + 3 * 5] << 8, 3200);
         QDBusConnection::disconnectFromBus(QStringLiteral("other"));
     }
 
