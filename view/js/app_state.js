@@ -3,7 +3,11 @@
 // screens add themselves to App as App.<screen>.
 var App = (function () {
   'use strict';
-  var t = function (key) { return I18n.t(key); };
+  // A text, with %1 replaced by `arg` where given.
+  var t = function (key, arg) {
+    var text = I18n.t(key);
+    return arg === undefined ? text : text.replace('%1', String(arg));
+  };
   var $ = function (id) { return document.getElementById(id); };
 
   // Left, right, middle, back, forward, DPI up, DPI down, next mode.
@@ -42,6 +46,8 @@ var App = (function () {
     var el = document.createElement('div');
     el.className = 'toast ' + (kind || '');
     el.textContent = text;
+    // A failure interrupts the screen reader; anything else waits its turn.
+    if (kind === 'error') el.setAttribute('role', 'alert');
     $('toasts').appendChild(el);
     setTimeout(function () { el.remove(); }, kind === 'error' ? 6000 : 3000);
   }
@@ -50,6 +56,13 @@ var App = (function () {
   });
   // A failure is already shown; the promise chain just stops.
   function quietly(promise) { return promise.catch(function () {}); }
+
+  // Says a change out loud to a screen reader (the live region).
+  function announce(text) {
+    var region = $('announcer');
+    region.textContent = '';
+    setTimeout(function () { region.textContent = text; }, 50);
+  }
 
   // Marks a control as one the mouse does not have: it stays in its place,
   // greyed out, and says why.
@@ -73,6 +86,7 @@ var App = (function () {
     DEFAULT_BUTTONS: DEFAULT_BUTTONS,
     toast: toast,
     quietly: quietly,
+    announce: announce,
     unavailable: unavailable
   };
 })();

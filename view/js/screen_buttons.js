@@ -41,6 +41,7 @@
       tr.children[1].textContent = t('btn' + i);
       var kind = document.createElement('select');
       kind.className = 'button-kind';
+      kind.setAttribute('aria-label', t('buttonAction', i + 1));
       options(kind, KINDS.map(function (k) { return [k[0], t(k[1])]; }), b.kind);
       // Kinds and buttons this mouse does not have stay listed, greyed out.
       var caps = state.caps;
@@ -81,6 +82,7 @@
     var select = function (list, value, field) {
       var sel = document.createElement('select');
       sel.className = 'button-detail';
+      sel.setAttribute('aria-label', t('buttonSetting', i + 1));
       options(sel, list, value);
       sel.addEventListener('change', function () { var f = {}; f[field] = Number(sel.value); change(f); });
       return sel;
@@ -106,6 +108,7 @@
       times.max = '255';
       times.style.width = '60px';
       times.value = String(b.b || 1);
+      times.setAttribute('aria-label', t('buttonRepeat', i + 1));
       times.addEventListener('change', function () { change({ b: Math.max(1, Math.min(255, Number(times.value) || 1)) }); });
       var label = document.createElement('span');
       label.textContent = t('repeat');
@@ -117,6 +120,7 @@
       key.readOnly = true;
       key.value = Keys.comboName(b.a, b.b);
       key.placeholder = t('pressKeys');
+      key.setAttribute('aria-label', t('buttonKey', i + 1));
       key.addEventListener('keydown', function (e) {
         e.preventDefault();
         var usage = Keys.hidUsage(e.code);

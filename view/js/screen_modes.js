@@ -88,7 +88,11 @@
   function bindProgram(m, path) {
     return Profiles.modify(Profiles.CONFIGURATION, '/conf/modeSetting/modes/mode[@index="' + m.index + '"]', { bindingProcess: path })
       .then(function () { return Native.call('confChanged'); })
-      .then(function () { m.bindingProcess = path; renderModes(); });
+      .then(function () {
+        m.bindingProcess = path;
+        renderModes();
+        App.announce(path ? modeName(m.index) + ': ' + t('boundTo') + ' ' + path : modeName(m.index) + ': ' + t('notBound'));
+      });
   }
 
   function onProcessChanged(index, running) {

@@ -41,6 +41,10 @@
       '<button class="secondary use-stage"></button>';
     row.querySelector('.stage-no').textContent = String(i + 1);
     var range = row.querySelector('input[type=range]'), value = row.querySelector('.dpi-value');
+    // Each control says what it sets: a screen reader reads the name.
+    range.setAttribute('aria-label', t('dpiOfStage', i + 1));
+    value.setAttribute('aria-label', t('dpiOfStage', i + 1));
+    row.querySelector('input[type=color]').setAttribute('aria-label', t('colourOfStage', i + 1));
     var step = state.caps.dpiStep || 50, low = state.caps.dpiMin || 100;
     range.min = value.min = String(low);
     range.step = value.step = String(step);
@@ -68,6 +72,7 @@
     use.addEventListener('click', function () {
       s.dpiActive = i;
       renderPerformance();
+      App.announce(t('activeStageIs', i + 1));
       App.device.commit(DeviceMap.PROP.DPI);
     });
     return row;
