@@ -32,7 +32,13 @@ packages=(
   # The desktop portal as Debian 12's KDE session runs it: the hot-key test
   # binds through it.
   xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
+  # The translation catalogues are checked by gettext's own msgfmt
+  gettext
 )
+# axe-core, the accessibility checker the page tests run, comes from the npm
+# registry (tests/e2e/tools). A Node.js from elsewhere (NodeSource's) brings
+# its own npm and would conflict with Debian's.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -91,6 +97,8 @@ checks=(
   "appstreamcli|appstream|version"
   "lintian|lintian|version"
   "eslint|eslint|version"
+  "npm|npm|version"
+  "msgfmt|gettext|version"
   "websocket|python3-websocket|python"
   "dbus_next|python3-dbus-next|python"
   "ratbagd|ratbagd|version"

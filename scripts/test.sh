@@ -14,6 +14,15 @@ TESK_UPDATE_PUBLIC_KEY= "$root/scripts/package.sh" --out "$build/package"
 # Every parser on hostile input: the libFuzzer targets over their corpus and
 # a few thousand new inputs each (a build of their own, in build-fuzz/).
 "$root/scripts/fuzz.sh" smoke
+# The page tests' checker, axe-core, at the version the lock file pins; it is
+# fetched again only when that lock changes.
+tools="$build/e2e-tools"
+if ! cmp -s "$root/tests/e2e/tools/package-lock.json" "$tools/package-lock.json" ||
+  [ ! -f "$tools/node_modules/axe-core/axe.min.js" ]; then
+  mkdir -p "$tools"
+  cp "$root/tests/e2e/tools/package.json" "$root/tests/e2e/tools/package-lock.json" "$tools/"
+  (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error)
+fi
 cd "$build"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # -noreset: the server must not reset whenever its last client leaves, or a

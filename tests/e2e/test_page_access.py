@@ -1,7 +1,10 @@
 """The shipped page as a screen reader and a keyboard meet it: every
 interactive node of the engine's own accessibility tree (the tree a screen
 reader reads, through the remote-debugging protocol) has a name on every
-screen, and changes the user does not look at are read out."""
+screen, axe-core finds nothing serious on any screen, and changes the user
+does not look at are read out."""
+import json
+import os
 import time
 import unittest
 
@@ -26,6 +29,42 @@ def unnamed_controls(client):
     return unnamed
 
 
+def axe_source():
+    """axe-core as scripts/test.sh installs it (tests/e2e/tools pins it)."""
+    tools = os.environ.get('TESK_E2E_TOOLS', os.path.join(os.path.dirname(__file__), 'tools'))
+    path = os.path.join(tools, 'node_modules', 'axe-core', 'axe.min.js')
+    if not os.path.isfile(path):
+        raise AssertionError('axe-core is not installed at %s: run scripts/test.sh, or npm ci in '
+                             'a copy of tests/e2e/tools there' % path)
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
+def serious_findings(client):
+    """axe-core's serious and critical violations on what is shown now, each
+    as "rule (impact): the first nodes it names"."""
+    found = client.js(
+        "axe.run(document, {resultTypes: ['violations'], preload: false}).then(r => r.violations"
+        ".filter(v => v.impact === 'serious' || v.impact === 'critical')"
+        ".map(v => v.id + ' (' + v.impact + '): ' + v.nodes.slice(0, 3)"
+        ".map(n => n.target.join(' ')).join(', ')))")
+    return found
+
+
+def show_every_kind_of_control(client):
+    """The button screen makes its key and macro controls on demand."""
+    client.click('#nav button[data-screen="buttons"]')
+    client.choose('#button-rows tr[data-button="5"] .button-kind', '2')
+    client.choose('#button-rows tr[data-button="6"] .button-kind', '5')
+    client.wait_js("!!document.querySelector('#button-rows tr[data-button=\"6\"] input[type=number]')", 10)
+
+
+def show_screen(client, screen):
+    client.click('#nav button[data-screen="%s"]' % screen)
+    client.wait_js("document.getElementById('screen-%s').classList.contains('active')" % screen)
+    time.sleep(0.2)
+
+
 class PageAccessTest(unittest.TestCase):
     def setUp(self):
         self.folder = ProgramFolder()
@@ -39,17 +78,23 @@ class PageAccessTest(unittest.TestCase):
 
     def test_every_control_has_a_name(self):
         client = self.client
-        # Every kind of control the button screen makes: a key and a macro too.
-        client.click('#nav button[data-screen="buttons"]')
-        client.choose('#button-rows tr[data-button="5"] .button-kind', '2')
-        client.choose('#button-rows tr[data-button="6"] .button-kind', '5')
-        client.wait_js("!!document.querySelector('#button-rows tr[data-button=\"6\"] input[type=number]')", 10)
+        show_every_kind_of_control(client)
         for screen in SCREENS:
             with self.subTest(screen=screen):
-                client.click('#nav button[data-screen="%s"]' % screen)
-                client.wait_js("document.getElementById('screen-%s').classList.contains('active')" % screen)
-                time.sleep(0.2)
+                show_screen(client, screen)
                 self.assertEqual(unnamed_controls(client), [])
+
+    def test_axe_finds_nothing_serious(self):
+        client = self.client
+        client.js(axe_source() + '; true')
+        show_every_kind_of_control(client)
+        # A macro in the editor shows its rows' controls too.
+        show_screen(client, 'macros')
+        client.js("document.getElementById('macro-new').click(); true")
+        for screen in SCREENS:
+            with self.subTest(screen=screen):
+                show_screen(client, screen)
+                self.assertEqual(serious_findings(client), [], json.dumps(screen))
 
     def test_changes_are_read_out(self):
         client = self.client

@@ -61,8 +61,8 @@ class RatbagPageTest(unittest.TestCase):
     def test_dpi_change_lands_once_and_ratbagctl_reads_it(self):
         self.bus.start_standin(api=1, devices=[G502])
         client = self.start()
-        client.wait_js("document.querySelector('.device-card h3') && "
-                       "document.querySelector('.device-card h3').textContent === 'Logitech G502 Hero'",
+        client.wait_js("document.querySelector('.device-card h2') && "
+                       "document.querySelector('.device-card h2').textContent === 'Logitech G502 Hero'",
                        15, 'the G502 listed')
         client.click('#nav button[data-screen="performance"]')
         client.wait_js("document.querySelector('.dpi-stage[data-index=\"1\"] .dpi-value').value === '800'",

@@ -53,8 +53,8 @@
       card.className = 'card device-card' + (state.device && d.HardwareID === state.device.HardwareID ? ' selected' : '');
       card.dataset.hardwareId = d.HardwareID;
       var name = (I18n.language() === 'zh' && d.productCN) || d.productName || d.DeviceID;
-      card.innerHTML = '<h3></h3><div class="desc"></div><dl></dl>';
-      card.querySelector('h3').textContent = name;
+      card.innerHTML = '<h2></h2><div class="desc"></div><dl></dl>';
+      card.querySelector('h2').textContent = name;
       card.querySelector('.desc').textContent = d.description || '';
       var dl = card.querySelector('dl');
       [['product', d.DeviceID], ['firmware', d.Version], ['serial', d.SN], ['hardwareId', d.HardwareID], ['devicePath', d.DevicePath]]

@@ -32,7 +32,7 @@
       var card = document.createElement('div');
       card.className = 'card mode-card' + (m.index === state.activeMode ? ' selected' : '');
       card.dataset.mode = String(m.index);
-      card.innerHTML = '<h3><span class="name"></span><span class="active-tag"></span></h3>' +
+      card.innerHTML = '<h2><span class="name"></span><span class="active-tag"></span></h2>' +
         '<div class="label bound-label"></div><div class="binding"></div>' +
         '<div class="row"><button class="activate requires-device"></button><button class="bind secondary"></button>' +
         '<button class="unbind secondary"></button></div>' +
