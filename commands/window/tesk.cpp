@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 
 const char kProductModelName[] = "tesk";
@@ -325,8 +326,12 @@ void tesk::onshowWidget()
 
 void tesk::showMouseConf()
 {
-    if (!m_popup)
+    if (!m_popup) {
         m_popup = new PopWidget(this);
+        // Escape closes the pop-up as the hot key does.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_popup);
+        connect(escape, &QShortcut::activated, this, &tesk::showMouseConf);
+    }
     if (m_popup->isVisible()) {
         routeQueriesTo(m_webView, this);
         m_popup->deleteLater();

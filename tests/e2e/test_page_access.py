@@ -5,10 +5,12 @@ screen, axe-core finds nothing serious on any screen, and changes the user
 does not look at are read out."""
 import json
 import os
+import shutil
+import subprocess
 import time
 import unittest
 
-from client_driver import Client, ProgramFolder, wait_for
+from client_driver import MOUSE, Client, ProgramFolder, type_into_file_dialog, wait_for, xdotool
 
 SCREENS = ['device', 'performance', 'buttons', 'macros', 'modes', 'system', 'settings']
 # The roles a user acts on.
@@ -65,6 +67,58 @@ def show_screen(client, screen):
     time.sleep(0.2)
 
 
+class Keyboard:
+    """Key presses sent to the client's window through the X server, as a
+    keyboard sends them; the page is only read, never driven."""
+
+    # The focused control shows where it is: an outline, or for a part of
+    # the mouse picture its outline stroke.
+    FOCUS_SHOWN = ("(function(e){var s=getComputedStyle(e);"
+                   "if (e.matches('.mbtn')) return getComputedStyle(e.firstElementChild).strokeWidth === '3px';"
+                   "return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 1;})(document.activeElement)")
+
+    def __init__(self, client):
+        self.client = client
+        self.window = wait_for(lambda: subprocess.run(
+            ['xdotool', 'search', '--onlyvisible', '--pid', str(client.process.pid)],
+            capture_output=True, text=True).stdout.split(), 20, 0.2, 'the client window')[0]
+        self.focus_window()
+
+    def focus_window(self):
+        # The private X server runs no window manager: what a desktop does
+        # when a dialog closes (the focus back to its window) is done here.
+        xdotool('windowfocus', '--sync', self.window)
+        self.client.wait_js("document.hasFocus()", 10, 'the window focused')
+
+    def press(self, *keys):
+        xdotool('key', '--delay', '40', *keys)
+        time.sleep(0.1)
+
+    def focused(self, selector):
+        return self.client.js("!!document.activeElement && document.activeElement.matches(%s)"
+                              % json.dumps(selector))
+
+    def tab_to(self, selector, limit=80):
+        """Tabs until `selector` has the focus; each stop on the way shows it."""
+        for _ in range(limit):
+            if self.focused(selector):
+                return
+            self.press('Tab')
+            if self.client.js("document.activeElement !== document.body"):
+                assert self.client.js(self.FOCUS_SHOWN), 'no visible focus on ' + self.client.js(
+                    "document.activeElement.outerHTML.slice(0, 120)")
+        raise AssertionError('Tab never reached ' + selector)
+
+    def open_screen(self, screen):
+        self.tab_to('#nav button[data-screen="%s"]' % screen)
+        self.press('Return')
+        self.client.wait_js("document.getElementById('screen-%s').classList.contains('active')" % screen)
+
+
+def le16(low, high):
+    return low | (high << 8)
+
+
 class PageAccessTest(unittest.TestCase):
     def setUp(self):
         self.folder = ProgramFolder()
@@ -95,6 +149,99 @@ class PageAccessTest(unittest.TestCase):
             with self.subTest(screen=screen):
                 show_screen(client, screen)
                 self.assertEqual(serious_findings(client), [], json.dumps(screen))
+
+    def test_keyboard_alone_sets_a_stage_maps_a_button_records_a_macro_and_binds_a_mode(self):
+        client, folder = self.client, self.folder
+        keys = Keyboard(client)
+
+        # A DPI stage: arrow keys on its slider, each step reaching the mouse.
+        keys.open_screen('performance')
+        slider = '.dpi-stage[data-index="1"] .dpi-slider'
+        keys.tab_to(slider)
+        before = int(client.js("document.querySelector(%s).value" % json.dumps(slider)))
+        keys.press('Right', 'Right', 'Right')
+        self.assertTrue(keys.focused(slider), 'the slider kept the focus')
+        after = int(client.js("document.querySelector(%s).value" % json.dumps(slider)))
+        self.assertGreater(after, before)
+
+        def stage_dpi():
+            props = folder.mouse_bytes('prop', MOUSE, '16', '42')
+            return le16(props[2 + 5], props[3 + 5])
+        wait_for(lambda: stage_dpi() == after, 10, what='stage 2 at %d DPI on the mouse' % after)
+
+        # A button: the mouse picture selects it, its action changes with an
+        # arrow key, and the focus stays on the redrawn control.
+        keys.open_screen('buttons')
+        keys.tab_to('#buttons-mouse .mbtn[data-button="3"]')
+        keys.press('space')
+        client.wait_js("App.state.selectedButton === 3")
+        action = '#button-rows tr[data-button="3"] .button-kind'
+        keys.tab_to(action)
+        old_kind = client.js("document.querySelector(%s).value" % json.dumps(action))
+        keys.press('Down')
+        client.wait_js("document.querySelector(%s).value !== %s" % (json.dumps(action), json.dumps(old_kind)))
+        self.assertTrue(keys.focused(action), 'the action kept the focus after the redraw')
+        new_kind = int(client.js("document.querySelector(%s).value" % json.dumps(action)))
+        wait_for(lambda: folder.mouse_bytes('prop', MOUSE, '19', '32')[12] == new_kind, 10,
+                 what='button 4 of kind %d on the mouse' % new_kind)
+
+        # A macro: recorded from the keyboard, ended by Escape (which is not
+        # part of it), saved with Enter.
+        keys.open_screen('macros')
+        keys.tab_to('#macro-new')
+        keys.press('Return')
+        keys.tab_to('#macro-record')
+        keys.press('Return')
+        client.wait_js("document.getElementById('record-state').textContent !== ''")
+        time.sleep(0.3)
+        keys.press('h', 'i')
+        client.wait_js("document.querySelectorAll('#macro-items li').length >= 7", 10, 'the recorded items')
+        keys.press('Escape')
+        client.wait_js("!App.state.editor.recording", 10, 'the recording ended by Escape')
+        self.assertEqual(client.js("document.querySelectorAll('#macro-items li').length"), 7)
+        self.assertTrue(keys.focused('#macro-save'))
+        keys.press('Return')
+        wait_for(lambda: folder.mouse_bytes('read', MOUSE, '0x1000', '3')[0] == 0x4d, 10, what='the macro in slot 1')
+        self.assertEqual(le16(*folder.mouse_bytes('read', MOUSE, '0x1000', '3')[1:3]), 7)
+
+        # A mode bound to a program chosen in the file dialog by typing.
+        game = folder.file('game')
+        shutil.copy('/bin/sleep', game)
+        keys.open_screen('modes')
+        keys.tab_to('.mode-card[data-mode="2"] .bind')
+        keys.press('Return')
+        type_into_file_dialog(client, game)
+        client.wait_js("document.querySelector('.mode-card[data-mode=\"2\"] .binding').textContent === %r"
+                       % game, 15)
+        keys.focus_window()
+        wait_for(lambda: 'bindingProcess="%s"' % game in folder.read('view/xml/configuration.xml'), 10,
+                 what='the binding saved')
+
+        # A hot-key field listens for a key but lets Tab move on and Escape
+        # leave it as it was.
+        keys.open_screen('settings')
+        keys.tab_to('#set-showconf')
+        held = client.js("document.getElementById('set-showconf').value")
+        keys.press('Escape')
+        keys.tab_to('#set-showconf')
+        keys.press('Tab')
+        self.assertTrue(keys.focused('#set-testtool'), 'Tab left the hot-key field')
+        self.assertEqual(client.js("document.getElementById('set-showconf').value"), held)
+
+    def test_escape_closes_the_pop_up(self):
+        keys = Keyboard(self.client)
+
+        def pop_ups():
+            shown = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(self.client.process.pid)],
+                                   capture_output=True, text=True).stdout.split()
+            return [w for w in shown if '1000x670' in subprocess.run(
+                ['xdotool', 'getwindowgeometry', w], capture_output=True, text=True).stdout]
+        keys.press('ctrl+alt+m')  # the pop-up's hot key as conf.xml ships it
+        pop_up = wait_for(pop_ups, 20, 0.2, 'the pop-up window')[0]
+        xdotool('windowfocus', '--sync', pop_up)
+        time.sleep(0.3)
+        keys.press('Escape')
+        wait_for(lambda: not pop_ups(), 10, what='the pop-up closed by Escape')
 
     def test_changes_are_read_out(self):
         client = self.client

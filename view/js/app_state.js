@@ -79,6 +79,44 @@ var App = (function () {
     el.classList.toggle('unavailable', !!on);
   }
 
+  // Makes a drawn element (a part of the mouse picture, an entry of a list)
+  // act as a button from the keyboard too: in the tab order, named for a
+  // screen reader, pressed by Enter and Space as by a click.
+  function keyboardButton(el, press) {
+    el.setAttribute('role', 'button');
+    el.setAttribute('tabindex', '0');
+    el.addEventListener('click', press);
+    el.addEventListener('keydown', function (e) {
+      if (e.key !== 'Enter' && e.key !== ' ') return;
+      e.preventDefault();
+      press();
+    });
+  }
+
+  // Redraws `container` with `draw` and gives the keyboard focus back to the
+  // same control (the same class in the same row: a button, a stage, a mode,
+  // a slot), or to the row's first control that takes it: a change made from
+  // the keyboard must not throw the focus out of the screen.
+  var ROW_KEYS = ['data-button', 'data-index', 'data-mode', 'data-slot'];
+  function keepingFocus(container, draw) {
+    var focused = document.activeElement, row = null, key = null, cls = null;
+    if (focused && focused !== container && container.contains(focused)) {
+      row = focused.closest(ROW_KEYS.map(function (k) { return '[' + k + ']'; }).join(','));
+      key = row && ROW_KEYS.filter(function (k) { return row.hasAttribute(k); })[0];
+      cls = focused.classList[0];
+    }
+    var result = draw();
+    if (!key) return result;
+    var rowSelector = '[' + key + '="' + row.getAttribute(key) + '"]';
+    var again = container.querySelector(rowSelector);
+    if (!again) return result;
+    var target = focused === row ? again : cls && again.querySelector('.' + cls);
+    if (!target || target.disabled)
+      target = again.querySelector('button:not(:disabled), select:not(:disabled), input:not(:disabled), [tabindex="0"]');
+    if (target) target.focus();
+    return result;
+  }
+
   return {
     state: state,
     t: t,
@@ -87,6 +125,8 @@ var App = (function () {
     toast: toast,
     quietly: quietly,
     announce: announce,
-    unavailable: unavailable
+    unavailable: unavailable,
+    keyboardButton: keyboardButton,
+    keepingFocus: keepingFocus
   };
 })();

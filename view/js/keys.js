@@ -74,5 +74,16 @@ var Keys = (function () {
     return parts.join('+');
   }
 
-  return { vkName: vkName, hidUsage: hidUsage, hidName: hidName, modifierBits: modifierBits, comboName: comboName, hotkeyText: hotkeyText };
+  // What a field that listens for a key leaves to the keyboard: plain Tab and
+  // Shift+Tab move on, plain Escape leaves the field as it was. A keyboard
+  // user is never held in one (those two keys are bound with a modifier).
+  function leavesKeyField(e) {
+    var plain = !e.ctrlKey && !e.altKey && !e.metaKey;
+    if (!plain) return null;
+    if (e.key === 'Tab') return 'move';
+    if (e.key === 'Escape' && !e.shiftKey) return 'cancel';
+    return null;
+  }
+
+  return { leavesKeyField: leavesKeyField, vkName: vkName, hidUsage: hidUsage, hidName: hidName, modifierBits: modifierBits, comboName: comboName, hotkeyText: hotkeyText };
 })();

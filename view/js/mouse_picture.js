@@ -1,5 +1,5 @@
 // A picture of the mouse from above with its eight buttons; a click on a
-// button selects it.
+// button, or Enter or Space on it, selects it.
 var MousePicture = (function () {
   'use strict';
   // Shapes in a 200 x 300 box, by button index.
@@ -26,12 +26,23 @@ var MousePicture = (function () {
     });
     container.innerHTML = svg + '</svg>';
     container.querySelectorAll('.mbtn').forEach(function (g) {
-      g.addEventListener('click', function () { onSelect(Number(g.dataset.button)); });
+      App.keyboardButton(g, function () { onSelect(Number(g.dataset.button)); });
+    });
+    name(container);
+  }
+  // Each part is read as its number and what it is ("Button 4 (Back)").
+  function name(container) {
+    container.querySelectorAll('.mbtn').forEach(function (g) {
+      var i = Number(g.dataset.button);
+      g.setAttribute('aria-label', App.t('pictureButton', i + 1) + ' (' + App.t('btn' + i) + ')');
     });
   }
   function select(container, index) {
+    name(container);
     container.querySelectorAll('.mbtn').forEach(function (g) {
-      g.classList.toggle('selected', Number(g.dataset.button) === index);
+      var on = Number(g.dataset.button) === index;
+      g.classList.toggle('selected', on);
+      g.setAttribute('aria-pressed', on ? 'true' : 'false');
     });
   }
   return { render: render, select: select };

@@ -27,7 +27,9 @@
     if (select.selectedIndex < 0) select.selectedIndex = 0;
   }
 
-  function renderButtons() {
+  function renderButtons() { App.keepingFocus($('button-rows'), drawButtons); }
+
+  function drawButtons() {
     var body = $('button-rows');
     body.innerHTML = '';
     MousePicture.select($('buttons-mouse'), state.selectedButton);
@@ -122,7 +124,10 @@
       key.placeholder = t('pressKeys');
       key.setAttribute('aria-label', t('buttonKey', i + 1));
       key.addEventListener('keydown', function (e) {
+        var leave = Keys.leavesKeyField(e);
+        if (leave === 'move') return;
         e.preventDefault();
+        if (leave === 'cancel') return key.blur();
         var usage = Keys.hidUsage(e.code);
         if (!usage) return;
         key.value = Keys.comboName(Keys.modifierBits(e), usage);

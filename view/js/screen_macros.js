@@ -38,7 +38,9 @@
     return named && named.name ? named.name : t('untitled') + ' ' + (slot + 1);
   }
 
-  function renderMacros() {
+  function renderMacros() { App.keepingFocus($('macro-list'), drawMacros); }
+
+  function drawMacros() {
     var list = $('macro-list');
     list.innerHTML = '';
     var slots = state.usedSlots.slice();
@@ -56,7 +58,8 @@
       li.innerHTML = '<span class="name"></span><span class="slot"></span>';
       li.querySelector('.name').textContent = macroLabel(slot);
       li.querySelector('.slot').textContent = '#' + (slot + 1);
-      li.addEventListener('click', function () { openMacro(slot); });
+      App.keyboardButton(li, function () { openMacro(slot); });
+      li.setAttribute('aria-current', slot === state.editor.slot ? 'true' : 'false');
       list.appendChild(li);
     });
     var slotSelect = $('macro-slot');
@@ -102,7 +105,7 @@
     // A mouse without macros keeps its recorder in view, greyed out.
     App.unavailable($('macro-record'), !state.caps.macros);
     App.unavailable($('macro-save'), !state.caps.macros);
-    $('record-state').textContent = state.editor.recording ? t('recording') : '';
+    $('record-state').textContent = state.editor.recording ? t('recording') + ' ' + t('escapeStops') : '';
     $('recording-reach').hidden = (state.session || {}).recording !== 'xApplications';
   }
 
@@ -116,10 +119,27 @@
     }));
   }
 
+  // Whether `vk` went down in this recording and is not up yet.
+  function isHeld(items, vk) {
+    var held = 0;
+    items.forEach(function (it) { if (it.vk === vk) held += it.kind === 'down' ? 1 : -1; });
+    return held > 0;
+  }
+
   function onMacroItem(kind, value, code, extended) {
     if (!state.editor.recording) return;
-    if (kind === '2') state.editor.items.push({ kind: 'delay', ms: Number(value) });
-    else state.editor.items.push({ kind: value === '1' ? 'down' : 'up', vk: Number(code), ext: extended === '1' });
+    var items = state.editor.items;
+    if (kind === '2') {
+      // A pause counts between the keys of the recording, not before them.
+      if (!items.length) return;
+      items.push({ kind: 'delay', ms: Number(value) });
+    } else {
+      var down = value === '1', vk = Number(code);
+      // The release of a key pressed before the recording began (the Enter
+      // that started it from the keyboard) is not part of the macro.
+      if (!down && !isHeld(items, vk)) return;
+      items.push({ kind: down ? 'down' : 'up', vk: vk, ext: extended === '1' });
+    }
     renderMacroItems();
   }
 
@@ -128,6 +148,23 @@
     state.editor.recording = false;
     renderMacroItems();
     return quietly(Native.call('stopRecord'));
+  }
+
+  // Escape ends a recording from the keyboard (the Stop button cannot be
+  // reached: Tab would be recorded). The Escape itself, as far as the
+  // recorder heard it, and the pause before it are not part of the macro.
+  var VK_ESCAPE = 27;
+  function stopOnEscape(e) {
+    if (e.key !== 'Escape' || !state.editor.recording) return;
+    e.preventDefault();
+    stopRecording().then(function () {
+      var items = state.editor.items;
+      while (items.length && (items[items.length - 1].kind === 'delay' || items[items.length - 1].vk === VK_ESCAPE))
+        items.pop();
+      renderMacroItems();
+      $('macro-stop').disabled = true;
+      $('macro-save').focus();
+    });
   }
 
   function saveMacro() {
@@ -185,6 +222,7 @@
       quietly(Native.call('startRecord')).then(function () { document.activeElement.blur(); });
     });
     $('macro-stop').addEventListener('click', stopRecording);
+    window.addEventListener('keyup', stopOnEscape);
     $('macro-clear').addEventListener('click', function () { state.editor.items = []; renderMacroItems(); });
     $('macro-save').addEventListener('click', saveMacro);
     $('macro-delete').addEventListener('click', deleteMacro);

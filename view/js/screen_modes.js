@@ -25,7 +25,9 @@
     });
   }
 
-  function renderModes() {
+  function renderModes() { App.keepingFocus($('mode-cards'), drawModes); }
+
+  function drawModes() {
     var box = $('mode-cards');
     box.innerHTML = '';
     state.modes.forEach(function (m) {

@@ -5,7 +5,9 @@
   var t = App.t;
   var $ = App.$;
 
-  function renderPerformance() {
+  function renderPerformance() { App.keepingFocus($('dpi-stages'), drawPerformance); }
+
+  function drawPerformance() {
     var s = state.profile, caps = state.caps;
     $('dpi-range').textContent = s ? '(' + caps.dpiMin + ' – ' + state.maxDpi + ')' : '';
     var count = $('dpi-count');
@@ -36,8 +38,8 @@
     var row = document.createElement('div');
     row.className = 'dpi-stage requires-device' + (i === s.dpiActive ? ' active' : '');
     row.dataset.index = String(i);
-    row.innerHTML = '<span class="stage-no"></span><input type="range" step="50" min="100">' +
-      '<input class="dpi-value" type="number" step="50" min="100"><input type="color">' +
+    row.innerHTML = '<span class="stage-no"></span><input class="dpi-slider" type="range" step="50" min="100">' +
+      '<input class="dpi-value" type="number" step="50" min="100"><input class="dpi-colour" type="color">' +
       '<button class="secondary use-stage"></button>';
     row.querySelector('.stage-no').textContent = String(i + 1);
     var range = row.querySelector('input[type=range]'), value = row.querySelector('.dpi-value');
@@ -95,7 +97,14 @@
       App.device.commit(DeviceMap.PROP.LIFT);
     });
     ['dpi-count', 'report-rate', 'lift-off'].forEach(function (id) { $(id).classList.add('requires-device'); });
-    MousePicture.render($('perf-mouse'), function (i) { state.selectedButton = i; App.chrome.showScreen('buttons'); App.buttons.renderButtons(); });
+    MousePicture.render($('perf-mouse'), function (i) {
+      state.selectedButton = i;
+      App.chrome.showScreen('buttons');
+      App.buttons.renderButtons();
+      // The keyboard goes on where the eyes do: to that button's action.
+      var kind = document.querySelector('#button-rows tr[data-button="' + i + '"] .button-kind');
+      if (kind) kind.focus();
+    });
   }
 
   App.performance = {

@@ -76,7 +76,10 @@
       input.addEventListener('focus', function () { input.classList.add('capturing'); });
       input.addEventListener('blur', function () { input.classList.remove('capturing'); });
       input.addEventListener('keydown', function (e) {
+        var leave = Keys.leavesKeyField(e);
+        if (leave === 'move') return;
         e.preventDefault();
+        if (leave === 'cancel') return input.blur();
         var text = Keys.hotkeyText(e);
         if (!text) return;
         input.blur();
