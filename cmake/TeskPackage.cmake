@@ -23,6 +23,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/sim/libhx.conf DESTINATION ${TESK_PROGRAM_INST
 install(DIRECTORY ${TESK_STAGE_DIR}/view/ DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/view
   PATTERN "*.js" EXCLUDE)
 install(FILES ${TESK_STAGE_DIR}/view/js/page.js DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/view/js)
+# The compiled catalogues of the program's own texts (po/).
+install(DIRECTORY ${TESK_STAGE_DIR}/translations/ DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/translations
+  FILES_MATCHING PATTERN "*.json")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/profiles/
   DESTINATION ${TESK_PROGRAM_INSTALL_DIR}/Resources/profiles)
 

@@ -28,8 +28,9 @@ public:
     virtual GlobalShortcut* hotKey(HotKey which) = 0;
     virtual bool hotKeyBound(HotKey which) const = 0;
     virtual void setHotKeyBound(HotKey which, bool bound) = 0;
-    // The tray menu speaks `language` from now on.
-    virtual void setTrayLanguage(const QString& language) = 0;
+    // The program's own texts (the tray menu, its dialogs) speak `language`
+    // from now on; empty: the desktop's language.
+    virtual void setUiLanguage(const QString& language) = 0;
 
     // The process monitor: whether there is one, and a restart that reads
     // the mode bindings again.

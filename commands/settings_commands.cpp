@@ -5,6 +5,7 @@
 #include "automation/hook_handler.h"
 #include "base/client_configuration.h"
 #include "base/program_paths.h"
+#include "base/ui_texts.h"
 #include "base/user_folders.h"
 #include "commands/argument_readings.h"
 #include "commands/chosen_files.h"
@@ -127,7 +128,7 @@ void setConf(CommandHost& host, const QVariantMap& params, const CallbackPtr& ca
     if (key == QLatin1String("showConf"))
         rebindHotKey(host, HotKey::ShowConf, value);
     if (key == QLatin1String("language"))
-        host.setTrayLanguage(value);  // the menu speaks the new language at once
+        host.setUiLanguage(value);  // the tray menu speaks the new language at once
     if (key == QLatin1String("testTool"))
         rebindHotKey(host, HotKey::TestTool, value);
 
@@ -219,9 +220,9 @@ void stopRecord(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 
 void saveFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(host.dialogParent(), QStringLiteral("SaveFileDialog"),
-                                     documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    const QString path = QFileDialog::getSaveFileName(
+        host.dialogParent(), uiText("saveFileDialog", "SaveFileDialog"), documentsFolder(),
+        QStringLiteral("pfd(*.pfd)"));
     rememberChosenFile(path, FileUse::Writing);
     if (!path.isEmpty())
         callback->Success(path);
@@ -229,9 +230,9 @@ void saveFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& ca
 
 void openFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path =
-        QFileDialog::getOpenFileName(host.dialogParent(), QStringLiteral("OpenFileDialog"),
-                                     documentsFolder(), QStringLiteral("pfd(*.pfd)"));
+    const QString path = QFileDialog::getOpenFileName(
+        host.dialogParent(), uiText("openFileDialog", "OpenFileDialog"), documentsFolder(),
+        QStringLiteral("pfd(*.pfd)"));
     rememberChosenFile(path, FileUse::Reading);
     if (!path.isEmpty())
         callback->Success(path);
@@ -240,9 +241,9 @@ void openFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& ca
 void openFileDialogExe(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     // Programs carry no suffix here, so the filter shows every file.
-    const QString path =
-        QFileDialog::getOpenFileName(host.dialogParent(), QStringLiteral("OpenFileDialog"),
-                                     documentsFolder(), QStringLiteral("(*)"));
+    const QString path = QFileDialog::getOpenFileName(host.dialogParent(),
+                                                      uiText("openFileDialog", "OpenFileDialog"),
+                                                      documentsFolder(), QStringLiteral("(*)"));
     if (!path.isEmpty())
         callback->Success(QDir::toNativeSeparators(path));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The program's icon in the notification area, with a two-entry menu (open
-// the window, end the program) whose texts follow the configured language.
+// the window, end the program) in the language of the program's texts.
 
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -15,9 +15,8 @@ public:
     explicit SystemTray(QWidget* parent);
     ~SystemTray() override;
 
-    // The menu texts for a language code; an empty code changes nothing,
-    // an unknown one gives the English texts.
-    void setLanguage(const QString& language);
+    // Takes the menu's texts again from the language set (setUiLanguage).
+    void retranslate();
 
     QAction* openAction() const { return m_open; }
     QAction* exitAction() const { return m_exit; }

@@ -8,7 +8,10 @@ so the staged page loads one script, the listed files joined in their order.
 Each keeps its own top-level scope rules: none starts a strict-mode directive
 at the top (that would bind the files after it), which is checked here.
 
-usage: bundle_page.py SOURCE_VIEW_DIR OUTPUT_VIEW_DIR"""
+A listed script the build makes (js/catalogues.js) is taken from the
+generated folder.
+
+usage: bundle_page.py SOURCE_VIEW_DIR OUTPUT_VIEW_DIR [GENERATED_VIEW_DIR]"""
 import os
 import re
 import sys
@@ -19,6 +22,7 @@ BUNDLE = 'js/page.js'
 
 def main():
     source, output = sys.argv[1], sys.argv[2]
+    generated = sys.argv[3] if len(sys.argv) > 3 else None
     with open(os.path.join(source, 'index.html'), encoding='utf-8') as f:
         page = f.read()
     scripts = SCRIPT.findall(page)
@@ -26,7 +30,10 @@ def main():
         sys.exit('bundle_page: no scripts listed in %s/index.html' % source)
     parts = []
     for name in scripts:
-        with open(os.path.join(source, name), encoding='utf-8') as f:
+        path = os.path.join(source, name)
+        if not os.path.exists(path) and generated:
+            path = os.path.join(generated, name)
+        with open(path, encoding='utf-8') as f:
             text = f.read()
         first = re.sub(r'^(\s*//[^\n]*\n|\s+)*', '', text)
         if first.startswith(("'use strict'", '"use strict"')):

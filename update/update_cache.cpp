@@ -4,6 +4,7 @@
 #include "base/logging.h"
 #include "base/program_paths.h"
 #include "base/text_file.h"
+#include "base/ui_texts.h"
 #include "base/user_folders.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
@@ -87,9 +88,10 @@ bool prepareClientUpdate(QString* why)
     LOG_WARNING_AS(kLogSource,
                    QStringLiteral("Update Error: the updater cannot be placed in ") + exeDir());
     if (why)
-        *why = QStringLiteral("The update cannot be installed: tesk's folder %1 cannot be "
-                              "written, and this system offers no way to ask for the rights "
-                              "(install pkexec, or move tesk to a folder you can write).")
+        *why = uiText("updateFolderReadOnly",
+                      "The update cannot be installed: tesk's folder %1 cannot be "
+                      "written, and this system offers no way to ask for the rights "
+                      "(install pkexec, or move tesk to a folder you can write).")
                    .arg(QDir::toNativeSeparators(exeDir()));
     clearUpdateCache();
     return false;
@@ -203,8 +205,9 @@ bool installHtmlPackage(const QString& version)
             if (copied)
                 break;
             const auto answer = QMessageBox::critical(
-                nullptr, QStringLiteral("Update error!"),
-                QStringLiteral("Failed to update tesk :(\n%1 is not accessible.").arg(file.second),
+                nullptr, uiText("updateErrorTitle", "Update error!"),
+                uiText("updateFileLocked", "Failed to update tesk :(\n%1 is not accessible.")
+                    .arg(file.second),
                 QMessageBox::Retry | QMessageBox::Cancel);
             if (answer != QMessageBox::Retry) {
                 cleanUpHtmlInstall(sourceRoot);

@@ -1,6 +1,7 @@
 #include "update/update_dialog.h"
 
 #include "base/program_paths.h"
+#include "base/ui_texts.h"
 #include "update/package/client_install.h"
 #include "update/ps_update_downloader.h"
 #include "update/update_cache.h"
@@ -64,16 +65,17 @@ updateDlg::updateDlg()
     m_pages->setContentsMargins(0, 0, 0, 0);
 
     QFrame* first = page(m_pages, "pageFirst");
-    m_text = label(first, "lb_text", QStringLiteral("Found the new version,update now?"), 110, 70);
-    auto* cancel = button(first, "cancelButton", QStringLiteral("cancel"), 180, 190);
+    m_text = label(first, "lb_text", uiText("updateFound", "Found the new version,update now?"),
+                   110, 70);
+    auto* cancel = button(first, "cancelButton", uiText("updateCancel", "cancel"), 180, 190);
     connect(cancel, SIGNAL(clicked()), this, SLOT(on_btn_closeSetuper_clicked()));
-    m_update = button(first, "uninstallButton", QStringLiteral("Update"), 300, 190);
+    m_update = button(first, "uninstallButton", uiText("updateUpdate", "Update"), 300, 190);
     connect(m_update, SIGNAL(clicked()), this, SLOT(on_uninstallButton_clicekd()));
 
     QFrame* third = page(m_pages, "pageThird");
     label(third, "lb_logo", QString(), 156, 50);
-    m_install = label(third, "lb_install", QString::fromUtf8("Downloading package resources。。。"),
-                      10, 195);
+    m_install = label(third, "lb_install",
+                      uiText("updateDownloading", "Downloading package resources。。。"), 10, 195);
     m_install->setFixedWidth(580);
     m_install->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_install->setWordWrap(true);  // a failure says why, at some length
@@ -84,8 +86,9 @@ updateDlg::updateDlg()
     m_progress->setValue(0);
 
     QFrame* info = page(m_pages, "pageInfo");
-    label(info, "lb_info", QStringLiteral("The current version is the latest version"), 110, 70);
-    auto* ok = button(info, "pb_ok", QStringLiteral("confirm"), 240, 190);
+    label(info, "lb_info", uiText("updateLatest", "The current version is the latest version"), 110,
+          70);
+    auto* ok = button(info, "pb_ok", uiText("updateConfirm", "confirm"), 240, 190);
     connect(ok, SIGNAL(clicked()), this, SLOT(on_pb_ok_clicked()));
 }
 
@@ -172,7 +175,7 @@ void updateDlg::on_finishPart(qint64 part, qint64 total)
 
 void updateDlg::on_downLoadFaild()
 {
-    QString text = QStringLiteral("Download failed, please check the network");
+    QString text = uiText("updateDownloadFailed", "Download failed, please check the network");
     if (!m_failureReason.isEmpty())
         text += QStringLiteral("\n(") + m_failureReason + QLatin1Char(')');
     m_failureReason.clear();
@@ -186,7 +189,7 @@ void updateDlg::on_failureExplained(QString reason)
 
 void updateDlg::on_packageRefused(QString reason)
 {
-    m_install->setText(QStringLiteral("The update was refused: ") + reason);
+    m_install->setText(uiText("updateRefused", "The update was refused: %1").arg(reason));
 }
 
 void updateDlg::updateNow()
@@ -202,8 +205,8 @@ void updateDlg::on_clientPackageDownLoadFinished(QString version)
             m_install->setText(why);
         return;
     }
-    m_text->setText(QStringLiteral("The download is complete,Restart now?"));
-    m_update->setText(QStringLiteral("Restart Now"));
+    m_text->setText(uiText("updateRestartNow", "The download is complete,Restart now?"));
+    m_update->setText(uiText("updateRestartButton", "Restart Now"));
     disconnect(m_update, nullptr, this, nullptr);
     connect(m_update, SIGNAL(clicked()), this, SLOT(updateNow()));
     showPage(0);
@@ -215,7 +218,7 @@ void updateDlg::on_clientPackageDownLoadFinished(QString version)
 
 void updateDlg::on_htmlPackageDownLoadFinished(QString version)
 {
-    m_install->setText(QStringLiteral("Update Complete"));
+    m_install->setText(uiText("updateComplete", "Update Complete"));
     // The user sees the new page at once, not at the next start; the
     // pending profile documents live on the native side and are kept.
     if (installHtmlPackage(version))

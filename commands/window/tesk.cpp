@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/page_events.h"
 #include "base/program_paths.h"
+#include "base/ui_texts.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
 #include "browser/tesk_web_view.h"
@@ -159,11 +160,9 @@ void tesk::setupTray()
     // The menu's texts follow the language when the tray appears and every
     // time the menu opens: D-Bus trays (KDE, GNOME's AppIndicator) never
     // report a context click, they just show the menu.
-    m_tray->setLanguage(clientConfiguration().value(QStringLiteral("language")));
+    followConfiguredLanguage();
     if (QMenu* menu = m_tray->contextMenu())
-        connect(menu, &QMenu::aboutToShow, m_tray, [this] {
-            m_tray->setLanguage(clientConfiguration().value(QStringLiteral("language")));
-        });
+        connect(menu, &QMenu::aboutToShow, m_tray, [this] { followConfiguredLanguage(); });
     m_tray->show();
     connect(m_tray, &QSystemTrayIcon::activated, this, &tesk::onSystemtrayActive,
             Qt::UniqueConnection);
@@ -245,10 +244,16 @@ void tesk::setHotKeyBound(HotKey which, bool bound)
     (which == HotKey::ShowConf ? confShortcutBound : testShortcutBound) = bound;
 }
 
-void tesk::setTrayLanguage(const QString& language)
+void tesk::followConfiguredLanguage()
 {
+    setUiLanguage(clientConfiguration().value(QStringLiteral("language")));
+}
+
+void tesk::setUiLanguage(const QString& language)
+{
+    ::setUiLanguage(language);
     if (m_tray)
-        m_tray->setLanguage(language);
+        m_tray->retranslate();
 }
 
 void tesk::goBack()
@@ -286,10 +291,7 @@ void tesk::onSystemtrayActive(QSystemTrayIcon::ActivationReason reason)
         setWindowState(Qt::WindowActive);
         show();
         break;
-    case QSystemTrayIcon::Context:
-        if (m_tray)
-            m_tray->setLanguage(clientConfiguration().value(QStringLiteral("language")));
-        break;
+    case QSystemTrayIcon::Context: followConfiguredLanguage(); break;
     default: break;
     }
 }

@@ -61,7 +61,7 @@ public:
     GlobalShortcut* hotKey(HotKey which) override;
     bool hotKeyBound(HotKey which) const override;
     void setHotKeyBound(HotKey which, bool bound) override;
-    void setTrayLanguage(const QString& language) override;
+    void setUiLanguage(const QString& language) override;
     bool hasProcessMonitor() const override { return m_monitor != nullptr; }
     void requestUpdateCheck() override { emit updateCheckRequested(); }
     void switchDeviceLibrary() override { emit deviceLibraryChangeRequested(); }
@@ -109,6 +109,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The program's texts in the language the configuration holds now
+    // (another copy or the page may have changed it).
+    void followConfiguredLanguage();
+
     SystemTray* m_tray = nullptr;
     QThread* m_monitorThread = nullptr;
     ProcessMoniter* m_monitor = nullptr;

@@ -8,6 +8,7 @@
 #include "base/globals.h"
 #include "commands/window/tesk.h"
 #include "shell/system_tray.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/program_scope.h"
 
 #include <QAction>
@@ -60,6 +61,13 @@ private slots:
     void hostsThePageCommands()
     {
         ProgramScope program;
+        // The compiled catalogues are the staged program folder's.
+        const struct Restore
+        {
+            QString exe = g_exeDir;
+            ~Restore() { g_exeDir = exe; }
+        } restore;
+        g_exeDir = stagedProgramFolder() + QLatin1Char('/');
         program.setConfigurationText(QStringLiteral(
             "<?xml version=\"1.0\"?>\n<root>\n\t<client language=\"zh-HK\" closeFunc=\"hide\" />\n"
             "</root>\n"));

@@ -6,6 +6,7 @@
 
 #include "base/client_configuration.h"
 #include "base/globals.h"
+#include "base/ui_texts.h"
 #include "commands/command_registry.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
@@ -308,32 +309,57 @@ private slots:
 
     void trayMenuFollowsTheLanguage()
     {
+        // The compiled catalogues of the staged program folder.
+        const QString exe = g_exeDir;
+        g_exeDir = stagedProgramFolder() + QLatin1Char('/');
         SystemTray tray(&m_dialogParent);
-        QCOMPARE(tray.openAction()->text(), QStringLiteral("Open"));
         const struct
         {
             const char* code;
             const char* open;
             const char* exit;
         } rows[] = {
-            {"zh", "打开", "关闭"},         {"zh-TW", "打開", "關閉"},
-            {"zh-HK", "打開", "關閉"},      {"de-DE", "Geöffnet", "in der Nähe"},
-            {"ja", "オープン", "クローズ"}, {"ru", "открытым", "близко"},
-            {"ko", "열린", "가까운"},       {"zh-CN", "Open", "Exit"},
-            {"en", "Open", "Exit"},         {"ZH", "Open", "Exit"},
+            {"en", "Open", "Exit"},
+            {"zh", "打开", "关闭"},
+            {"zh-TW", "打開", "關閉"},  // its own catalogue over the base language's
+            {"zh-HK", "打開", "關閉"},
+            {"zh-CN", "打开", "关闭"},  // no catalogue of its own: the base language's
+            {"de-DE", "Geöffnet", "in der Nähe"},
+            {"ja", "オープン", "クローズ"},
+            {"ru", "открытым", "близко"},
+            {"ko", "열린", "가까운"},
+            {"ZH", "Open", "Exit"},                // catalogue names are as the page writes them
+            {"../../etc/passwd", "Open", "Exit"},  // never a path
+            {"xx", "Open", "Exit"},
         };
         for (const auto& row : rows) {
-            tray.setLanguage(QString::fromUtf8(row.code));
+            setUiLanguage(QString::fromUtf8(row.code));
+            tray.retranslate();
             QCOMPARE(tray.openAction()->text(), QString::fromUtf8(row.open));
             QCOMPARE(tray.exitAction()->text(), QString::fromUtf8(row.exit));
         }
-        tray.setLanguage(QString());  // empty: unchanged
-        QCOMPARE(tray.openAction()->text(), QStringLiteral("Open"));
+        // The pseudo-locale marks every text of the catalogues: the menu has
+        // none from outside them.
+        setUiLanguage(QStringLiteral("qps-ploc"));
+        tray.retranslate();
+        QVERIFY(tray.openAction()->text().startsWith(QChar(0x27E6)));
+        QVERIFY(tray.exitAction()->text().startsWith(QChar(0x27E6)));
+        // The update dialog's texts come from the same catalogues.
+        setUiLanguage(QStringLiteral("zh"));
+        QCOMPARE(uiText("updateConfirm", "confirm"), QStringLiteral("确定"));
+        setUiLanguage(QStringLiteral("en"));
+        QCOMPARE(uiText("updateConfirm", "confirm"), QStringLiteral("confirm"));
+        g_exeDir = exe;
 
-        // The page's language reaches the host's tray at once.
+        // Where the configuration names no language, the desktop's decides.
+        QCOMPARE(languageOfLocale(QLocale(QStringLiteral("zh_TW"))), QStringLiteral("zh-TW"));
+        QCOMPARE(languageOfLocale(QLocale(QStringLiteral("de_DE"))), QStringLiteral("de-DE"));
+        QCOMPARE(languageOfLocale(QLocale::c()), QStringLiteral("en"));
+
+        // The page's language reaches the host's texts at once.
         QCOMPARE(setConf(QStringLiteral("language"), QStringLiteral("zh-HK")).text,
                  QStringLiteral("modify conf sucess"));
-        QCOMPARE(m_host.trayLanguage, QStringLiteral("zh-HK"));
+        QCOMPARE(m_host.uiLanguage, QStringLiteral("zh-HK"));
         setConf(QStringLiteral("language"), QStringLiteral("en"));
     }
 

@@ -20,7 +20,7 @@ public:
     // none until makeHotKeys().
     std::unique_ptr<GlobalShortcut> shortcuts[2];
     bool bound[2] = {false, false};
-    QString trayLanguage;
+    QString uiLanguage;
     int flushes = 0;
     bool monitor = true;
     int monitorRestarts = 0;
@@ -52,7 +52,7 @@ public:
     GlobalShortcut* hotKey(HotKey which) override { return shortcuts[int(which)].get(); }
     bool hotKeyBound(HotKey which) const override { return bound[int(which)]; }
     void setHotKeyBound(HotKey which, bool b) override { bound[int(which)] = b; }
-    void setTrayLanguage(const QString& language) override { trayLanguage = language; }
+    void setUiLanguage(const QString& language) override { uiLanguage = language; }
     bool hasProcessMonitor() const override { return monitor; }
     void restartProcessMonitor() override { ++monitorRestarts; }
     void switchDeviceLibrary() override { ++deviceLibrarySwitches; }

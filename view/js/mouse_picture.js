@@ -45,5 +45,5 @@ var MousePicture = (function () {
       g.setAttribute('aria-pressed', on ? 'true' : 'false');
     });
   }
-  return { render: render, select: select };
+  return { render: render, name: name, select: select };
 })();

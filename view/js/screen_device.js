@@ -52,8 +52,10 @@
       var card = document.createElement('div');
       card.className = 'card device-card' + (state.device && d.HardwareID === state.device.HardwareID ? ' selected' : '');
       card.dataset.hardwareId = d.HardwareID;
-      var name = (I18n.language() === 'zh' && d.productCN) || d.productName || d.DeviceID;
-      card.innerHTML = '<h2></h2><div class="desc"></div><dl></dl>';
+      var name = (/^zh/.test(I18n.language()) && d.productCN) || d.productName || d.DeviceID;
+      // What the mouse says of itself is shown as it is: not the program's
+      // words, so marked as not for translation.
+      card.innerHTML = '<h2 translate="no"></h2><div class="desc" translate="no"></div><dl></dl>';
       card.querySelector('h2').textContent = name;
       card.querySelector('.desc').textContent = d.description || '';
       var dl = card.querySelector('dl');
@@ -62,6 +64,7 @@
           var dt = document.createElement('dt'), dd = document.createElement('dd');
           dt.textContent = t(row[0]);
           dd.textContent = row[1] || '–';
+          dd.setAttribute('translate', 'no');
           dl.appendChild(dt);
           dl.appendChild(dd);
         });
@@ -86,7 +89,7 @@
     var pressed = [];
     for (var bit = 0; bit < 8; bit++) if (b[1] & (1 << bit)) pressed.push(bit + 1);
     $('live-buttons').textContent = pressed.length ? pressed.join(' ') : '–';
-    $('live-motion').textContent = x + ', ' + y;
+    $('live-motion').textContent = I18n.number(x) + ' / ' + I18n.number(y);
     $('live-wheel').textContent = String(wheel);
     $('live-stage').textContent = String(b[7] + 1);
     var dot = $('live-dot');

@@ -9,7 +9,8 @@
 
   function drawPerformance() {
     var s = state.profile, caps = state.caps;
-    $('dpi-range').textContent = s ? '(' + caps.dpiMin + ' – ' + state.maxDpi + ')' : '';
+    MousePicture.name($('perf-mouse'));  // in the language shown now
+    $('dpi-range').textContent = s ? '(' + I18n.number(caps.dpiMin) + ' – ' + I18n.number(state.maxDpi) + ')' : '';
     var count = $('dpi-count');
     count.innerHTML = '';
     for (var n = 1; n <= DeviceMap.MAX_STAGES; n++) {

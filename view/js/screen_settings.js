@@ -33,8 +33,8 @@
   function renderSettings() {
     var c = state.conf;
     $('set-autostart').checked = c.autoStart === 'true';
-    $('set-language').value = c.language || 'en';
-    if ($('set-language').selectedIndex < 0) $('set-language').value = 'en';
+    $('set-language').value = c.language || '';
+    if ($('set-language').selectedIndex < 0) $('set-language').value = '';
     $('set-close').value = c.closeFunc === 'closeapp' ? 'closeapp' : 'hide';
     $('set-device-library').value = c.deviceLibrary || '';
     showHotkey('set-showconf', c.showConf);

@@ -11,7 +11,7 @@
   // rule; until it has answered, the slider shows positions alone.
   var times = [];
   function doubleClickMs(position) { return times[position]; }
-  function msText(position) { var ms = doubleClickMs(position); return ms === undefined ? '' : ms + ' ms'; }
+  function msText(position) { var ms = doubleClickMs(position); return ms === undefined ? '' : I18n.number(ms) + ' ' + t('ms'); }
 
   // What the desktop holds wins over what this page last stored; a value
   // the desktop has not got (null) keeps the page's own.
