@@ -53,6 +53,31 @@ def serious_findings(client):
     return found
 
 
+# Fields and secondary buttons whose edge is below 3:1 against what is
+# behind them (axe-core judges text, not a control's outline).
+FAINT_CONTROLS = r"""(function () {
+  function rgb(c) { var m = c.match(/[\d.]+/g); return m && m.length >= 3 && (m.length < 4 || Number(m[3]) > 0) ? m.slice(0, 3).map(Number) : null; }
+  function lum(c) {
+    var v = c.map(function (x) { x /= 255; return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4); });
+    return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+  }
+  function behind(el) {
+    for (var e = el.parentElement; e; e = e.parentElement) { var c = rgb(getComputedStyle(e).backgroundColor); if (c) return c; }
+    return [0, 0, 0];
+  }
+  var faint = [];
+  document.querySelectorAll('.screen.active select, .screen.active input[type=number], .screen.active input:not([type]), .screen.active button.secondary').forEach(function (el) {
+    if (!el.getBoundingClientRect().width || el.disabled) return;
+    var edge = rgb(getComputedStyle(el).borderTopColor);
+    if (!edge) return;
+    var a = lum(edge), b = lum(behind(el));
+    var ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+    if (ratio < 3) faint.push((el.id || el.className) + ' ' + ratio.toFixed(2));
+  });
+  return faint;
+})()"""
+
+
 def show_every_kind_of_control(client):
     """The button screen makes its key and macro controls on demand."""
     client.click('#nav button[data-screen="buttons"]')
@@ -149,6 +174,7 @@ class PageAccessTest(unittest.TestCase):
             with self.subTest(screen=screen):
                 show_screen(client, screen)
                 self.assertEqual(serious_findings(client), [], json.dumps(screen))
+                self.assertEqual(client.js(FAINT_CONTROLS), [], 'controls without a 3:1 edge')
 
     def test_keyboard_alone_sets_a_stage_maps_a_button_records_a_macro_and_binds_a_mode(self):
         client, folder = self.client, self.folder
