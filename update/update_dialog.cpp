@@ -57,6 +57,9 @@ updateDlg::updateDlg()
 
     auto* close = button(this, "btn_closeSetuper", QString(), 562, 20);
     close->setFixedSize(18, 18);
+    // Drawn as a mark only: a screen reader reads its name.
+    close->setAccessibleName(uiText("updateClose", "Close"));
+    close->setToolTip(close->accessibleName());
     connect(close, SIGNAL(clicked()), this, SLOT(on_btn_closeSetuper_clicked()));
 
     m_pages = new QStackedWidget(this);
@@ -81,6 +84,7 @@ updateDlg::updateDlg()
     m_install->setWordWrap(true);  // a failure says why, at some length
     m_progress = new QProgressBar(third);
     m_progress->setObjectName(QStringLiteral("pb_install"));
+    m_progress->setAccessibleName(uiText("updateProgress", "Download"));
     m_progress->move(47, 240);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);

@@ -802,6 +802,16 @@ private slots:
                  QStringLiteral("Download failed, please check the network"));
         QTest::qWait(200);
         QVERIFY(m_service.requests.isEmpty());
+
+        // Every control says what it is, and Escape closes the dialog.
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            QVERIFY2(!button->text().isEmpty() || !button->accessibleName().isEmpty(),
+                     qPrintable(button->objectName()));
+        QVERIFY(!bar->accessibleName().isEmpty());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
     }
 };
 
