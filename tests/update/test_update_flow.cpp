@@ -4,6 +4,8 @@
 
 #include "base/client_configuration.h"
 #include "base/program_paths.h"
+#include "base/ui_texts.h"
+#include "base/ui_texts.h"
 #include "base/user_folders.h"
 #include "platform/platform.h"
 #include "tests/support/client_process.h"
@@ -812,6 +814,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog.isVisible());
+    }
+
+    void dialogTextsComeFromTheCatalogues()
+    {
+        // The pseudo-locale marks every text of the catalogues: the dialog
+        // shows none from outside them, on any of its pages.
+        setUiLanguage(QStringLiteral("qps-ploc"));
+        updateDlg dialog;
+        dialog.on_downLoadFaild();
+        const QChar mark(0x27E6);
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            QVERIFY2(label->text().isEmpty() || label->text().startsWith(mark),
+                     qPrintable(label->text()));
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            QVERIFY2((button->text().isEmpty() ? button->accessibleName() : button->text())
+                         .startsWith(mark),
+                     qPrintable(button->objectName()));
+        setUiLanguage(QStringLiteral("en"));
     }
 };
 
