@@ -5,7 +5,6 @@
 #include "base/client_configuration.h"
 #include "base/program_paths.h"
 #include "base/ui_texts.h"
-#include "base/ui_texts.h"
 #include "base/user_folders.h"
 #include "platform/platform.h"
 #include "tests/support/client_process.h"
