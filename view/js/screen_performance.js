@@ -24,7 +24,9 @@
     App.unavailable(count, !caps.stageCount);
     App.unavailable($('report-rate'), !caps.rate);
     App.unavailable($('lift-off'), !caps.lift);
+    var HZ = [125, 250, 500, 1000];
     Array.prototype.forEach.call($('report-rate').options, function (o) {
+      o.textContent = I18n.number(HZ[Number(o.value) - 1]) + ' Hz';  // "1.000 Hz" where the locale groups so
       o.disabled = !caps.rates[Number(o.value) - 1];
     });
     if (!s) return;
