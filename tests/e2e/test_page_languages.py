@@ -8,7 +8,7 @@ import json
 import re
 import unittest
 
-from client_driver import Client, ProgramFolder
+from client_driver import Client, ProgramFolder, wait_for
 from test_page_access import SCREENS, show_every_kind_of_control, show_screen
 
 CONF = 'Resources/profiles/conf.xml'
@@ -115,6 +115,15 @@ class PageLanguagesTest(unittest.TestCase):
         self.assertEqual(client.js("document.documentElement.lang"), 'zh-TW')
         self.assertEqual(client.js("document.querySelector('#nav button[data-screen=\"device\"]').textContent"), '设备')
         self.assertEqual(client.js("document.querySelector('#set-language').value"), '')
+        # The settings screen overrides it, and gives it back.
+        nav = "document.querySelector('#nav button[data-screen=\"device\"]').textContent"
+        show_screen(client, 'settings')
+        client.choose('#set-language', 'en')
+        client.wait_js(nav + " === 'Device'", 10)
+        wait_for(lambda: 'language="en"' in self.folder.read(CONF), 10, what='English kept')
+        client.choose('#set-language', '')
+        client.wait_js(nav + " === '设备'", 10)
+        wait_for(lambda: 'language=""' in self.folder.read(CONF), 10, what='the desktop\'s language kept')
         client.stop()
         self.clients.remove(client)
 
