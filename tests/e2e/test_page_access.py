@@ -31,6 +31,15 @@ def unnamed_controls(client):
     return unnamed
 
 
+def exposed_controls(client):
+    """Names of the interactive nodes a screen reader meets now (the
+    engine lists hidden ones too, marked hidden)."""
+    return [(node.get('name') or {}).get('value', '')
+            for node in client.command('Accessibility.getFullAXTree')['nodes']
+            if not node.get('ignored') and node.get('role', {}).get('value') in INTERACTIVE
+            and not any(p['name'] == 'hidden' and p['value'].get('value') for p in node.get('properties', []))]
+
+
 def axe_source():
     """axe-core as scripts/test.sh installs it (tests/e2e/tools pins it)."""
     tools = os.environ.get('TESK_E2E_TOOLS', os.path.join(os.path.dirname(__file__), 'tools'))
@@ -162,6 +171,10 @@ class PageAccessTest(unittest.TestCase):
             with self.subTest(screen=screen):
                 show_screen(client, screen)
                 self.assertEqual(unnamed_controls(client), [])
+        # What hidden screens hold is hidden from a screen reader too: the
+        # device screen has no mouse picture.
+        show_screen(client, 'device')
+        self.assertEqual([n for n in exposed_controls(client) if n.startswith('Button ')], [])
 
     def test_axe_finds_nothing_serious(self):
         client = self.client

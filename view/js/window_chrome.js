@@ -44,10 +44,26 @@
     document.querySelectorAll('#nav button[data-screen]').forEach(function (button) {
       button.addEventListener('click', function () { showScreen(button.dataset.screen); });
     });
+    markScreens(document.querySelector('#nav button.active').dataset.screen);
+  }
+  // The screen shown; its navigation button is the current page for a
+  // screen reader. The hidden screens are hidden from it too: the engine
+  // keeps the drawn parts of a hidden screen (the mouse pictures' buttons)
+  // in its accessibility tree otherwise.
+  function markScreens(name) {
+    document.querySelectorAll('#nav button[data-screen]').forEach(function (b) {
+      var on = b.dataset.screen === name;
+      b.classList.toggle('active', on);
+      if (on) b.setAttribute('aria-current', 'page'); else b.removeAttribute('aria-current');
+    });
+    document.querySelectorAll('.screen').forEach(function (s) {
+      var on = s.id === 'screen-' + name;
+      s.classList.toggle('active', on);
+      s.setAttribute('aria-hidden', on ? 'false' : 'true');
+    });
   }
   function showScreen(name) {
-    document.querySelectorAll('#nav button[data-screen]').forEach(function (b) { b.classList.toggle('active', b.dataset.screen === name); });
-    document.querySelectorAll('.screen').forEach(function (s) { s.classList.toggle('active', s.id === 'screen-' + name); });
+    markScreens(name);
     if (name === 'macros' && state.dev) App.macros.refreshMacroSlots();
   }
 
