@@ -4,6 +4,8 @@
 // memory (every mode's settings and the macro slots). One file per mouse
 // model in the user's data folder, replaced whole on every change.
 
+#include "sim/library_protocol.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,11 +13,11 @@
 
 namespace hxratbag {
 
-constexpr int kModeCount = 5;
-constexpr int kMaxDpiStages = 8;
-constexpr int kMemorySize = 0x10000;
+// The modes, the memory and the property layout the client expects of
+// every library of this family.
+using namespace hxprotocol;
+
 constexpr int kMacroBase = 0x1000;
-constexpr int kMacroSlotSize = 0x400;
 constexpr int kMacroSlots = 60;
 constexpr uint8_t kMacroMagic = 0x4d;
 

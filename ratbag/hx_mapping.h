@@ -13,25 +13,6 @@
 
 namespace hxratbag {
 
-// The properties, as the simulated mouse numbers them, and this library's
-// read-only ones: what the mouse can do, why the last write was refused, and
-// the library's own state (readable without a device).
-enum PropertyId : int {
-    kPropFirmwareInfo = 0x01,
-    kPropActiveMode = 0x02,
-    kPropDpiStages = 0x10,
-    kPropReportRate = 0x11,
-    kPropLiftOff = 0x12,
-    kPropButtonMap = 0x13,
-    kPropCapabilities = 0x20,
-    kPropLastRefusal = 0x21,
-    kPropLibraryState = 0x22,
-};
-constexpr int kFirmwareInfoSize = 8;
-constexpr int kDpiBlockSize = 42;
-constexpr int kButtonMapSize = 32;
-constexpr int kCapabilitiesSize = 24;
-
 // Why a write was refused (kPropLastRefusal), for the page to say.
 enum Refusal : uint8_t {
     kRefusedNothing = 0,

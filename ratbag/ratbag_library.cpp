@@ -11,17 +11,6 @@
 namespace hxratbag {
 namespace {
 
-// Notification codes, and how often each arrival or removal is raised: the
-// client passes on one notification in five, and any five in a row reach it
-// once.
-constexpr uint32_t kArrival = 0x0001;
-constexpr uint32_t kRemoval = 0x0002;
-constexpr int kNotificationsPerChange = 5;
-
-// The filter words the client lists mice with.
-constexpr uint32_t kFilterWord0 = 0xFFA00001;
-constexpr uint32_t kFilterWord1 = 0xFFAA0001;
-
 constexpr int kSupportedApis[] = {1, 2};
 constexpr auto kStartWait = std::chrono::seconds(6);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Holds every place that knows the simulated mouse's map to its one table,
-sim/mouse_map.json: the simulator (sim/mouse_model.h and .cpp), the page
-(view/js/device_map.js), the ratbag library (ratbag/hx_mapping.h) and the
+sim/mouse_map.json: what the device libraries say to the client
+(sim/library_protocol.h, which the ratbag library takes too), the simulator
+(sim/mouse_model.h and .cpp), the page (view/js/device_map.js) and the
 simulator's README. Prints each mismatch and
 exits 1 when there is one.
 
@@ -32,19 +33,23 @@ def check(root):
         if found != wanted:
             errors.append(f"{where}: {what} is {found}, the table says {wanted}")
 
-    # The simulator: the property ids, the counts, and each property's size.
-    header = read(root, "sim/mouse_model.h")
+    # The libraries' protocol and the simulator: the property ids, the
+    # counts, and each property's size. A constant may be written with the
+    # ones before it.
+    header = read(root, "sim/library_protocol.h") + read(root, "sim/mouse_model.h")
     source = read(root, "sim/mouse_model.cpp")
-    constants = {name: number(value) for name, value in
-                 re.findall(r"constexpr int (k\w+) = (0x[0-9a-fA-F]+|\d+);", header)}
+    constants = {}
+    for name, expression in re.findall(r"constexpr int (k\w+) = ([^;]+);", header):
+        constants[name] = eval(re.sub(r"k\w+", lambda m: str(constants.get(m.group(0))),
+                                      expression), {})
     ids = {name: number(value) for name, value in
            re.findall(r"(kProp\w+) = (0x[0-9a-fA-F]+|\d+)", header)}
     counts = table["counts"]
-    expect("sim/mouse_model.h", "kModeCount", constants.get("kModeCount"), counts["modes"])
-    expect("sim/mouse_model.h", "kButtonCount", constants.get("kButtonCount"), counts["buttons"])
-    expect("sim/mouse_model.h", "kMaxDpiStages", constants.get("kMaxDpiStages"),
+    expect("sim/library_protocol.h", "kModeCount", constants.get("kModeCount"), counts["modes"])
+    expect("sim/library_protocol.h", "kButtonCount", constants.get("kButtonCount"), counts["buttons"])
+    expect("sim/library_protocol.h", "kMaxDpiStages", constants.get("kMaxDpiStages"),
            counts["maxDpiStages"])
-    expect("sim/mouse_model.h", "kMemorySize", constants.get("kMemorySize"),
+    expect("sim/library_protocol.h", "kMemorySize", constants.get("kMemorySize"),
            table["memory"]["size"])
     kinds = table["buttonKinds"]
     if sorted(kinds.values()) != list(range(len(kinds))):
@@ -53,7 +58,7 @@ def check(root):
            len(kinds))
     sizes = dict(re.findall(r"case (kProp\w+): return ([^;]+);", source))
     for prop in table["properties"]:
-        expect("sim/mouse_model.h", prop["cpp"], ids.get(prop["cpp"]), prop["id"])
+        expect("sim/library_protocol.h", prop["cpp"], ids.get(prop["cpp"]), prop["id"])
         expression = sizes.get(prop["cpp"])
         value = None
         if expression is not None:
@@ -61,11 +66,14 @@ def check(root):
                                 expression), {})
         expect("sim/mouse_model.cpp", f"the size of {prop['cpp']}", value, prop["size"])
 
-    # The ratbag library numbers the properties as the simulated mouse does.
-    ratbag = {name: number(value) for name, value in
-              re.findall(r"(kProp\w+) = (0x[0-9a-fA-F]+|\d+)", read(root, "ratbag/hx_mapping.h"))}
-    for prop in table["properties"]:
-        expect("ratbag/hx_mapping.h", prop["cpp"], ratbag.get(prop["cpp"]), prop["id"])
+    # The ratbag library numbers the properties as the simulated mouse does:
+    # it takes them from the same header, and numbers none of its own.
+    ratbag = read(root, "ratbag/host_mouse.h")
+    if '#include "sim/library_protocol.h"' not in ratbag:
+        errors.append("ratbag/host_mouse.h: does not take the libraries' protocol (sim/library_protocol.h)")
+    for path in ("ratbag/host_mouse.h", "ratbag/hx_mapping.h"):
+        for name in re.findall(r"\b(kProp\w+) = ", read(root, path)):
+            errors.append(f"{path}: numbers {name} itself")
 
     # The page.
     page = read(root, "view/js/device_map.js")

@@ -66,13 +66,13 @@ bool transferSizeOk(int size)
 int propertySize(int id)
 {
     switch (id) {
-    case kPropFirmwareInfo: return 8;
+    case kPropFirmwareInfo: return kFirmwareInfoSize;
     case kPropActiveMode: return 1;
-    case kPropDpiStages: return 2 + kMaxDpiStages * 5;
+    case kPropDpiStages: return kDpiBlockSize;
     case kPropReportRate: return 1;
     case kPropLiftOff: return 1;
-    case kPropButtonMap: return kButtonCount * 4;
-    case kPropCapabilities: return 24;
+    case kPropButtonMap: return kButtonMapSize;
+    case kPropCapabilities: return kCapabilitiesSize;
     case kPropLastRefusal: return 1;
     case kPropLibraryState: return 1;
     default: return 0;

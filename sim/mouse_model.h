@@ -2,6 +2,7 @@
 // One simulated mouse: its onboard property store and its 64 KiB memory,
 // with the checks a real device makes before it accepts a request.
 
+#include "sim/library_protocol.h"
 #include "sim/sim_config.h"
 
 #include <array>
@@ -11,29 +12,12 @@
 
 namespace hxsim {
 
-// Property identifiers and the size of each property in bytes.
-enum PropertyId : int {
-    kPropFirmwareInfo = 0x01,  // read-only
-    kPropActiveMode = 0x02,
-    kPropDpiStages = 0x10,
-    kPropReportRate = 0x11,
-    kPropLiftOff = 0x12,
-    kPropButtonMap = 0x13,
-    // Read-only, made when read: what the mouse can do (everything, for the
-    // simulated mouse), why the last write was refused (never), and the
-    // library's state (ready; readable without a device).
-    kPropCapabilities = 0x20,
-    kPropLastRefusal = 0x21,
-    kPropLibraryState = 0x22,
-};
+// The properties and the client's layout (library_protocol.h). The
+// simulated mouse can do everything, never refuses a write it accepted, and
+// is always ready: its read-only properties say so.
+using namespace hxprotocol;
 
-constexpr int kMemorySize = 0x10000;
 constexpr int kMaxTransfer = 2048;
-constexpr int kModeCount = 5;
-constexpr int kButtonCount = 8;
-constexpr int kMaxDpiStages = 8;
-// The macro area's slots, as the client lays them out.
-constexpr int kMacroSlotSize = 0x400;
 // Button kinds run from 0 (disabled) to 5 (macro); others are refused.
 constexpr int kButtonKindCount = 6;
 

@@ -19,19 +19,6 @@
 namespace hxsim {
 namespace {
 
-// Notification codes raised on the event callback.
-constexpr uint32_t kArrival = 0x0001;
-constexpr uint32_t kRemoval = 0x0002;
-// A device library of this family raises every arrival and every removal
-// five times over, and its clients pass one of every five notifications on:
-// any five in a row hold exactly one that goes through, so each change
-// reaches the client once, whatever came before it.
-constexpr int kNotificationsPerChange = 5;
-
-// The filter words a mouse of this family answers to.
-constexpr uint32_t kFilterWord0 = 0xFFA00001;
-constexpr uint32_t kFilterWord1 = 0xFFAA0001;
-
 std::string libraryFolder()
 {
     Dl_info info;
