@@ -21,9 +21,7 @@ def main():
     client = Client(folder)
     try:
         client.js(access.axe_source() + '; true')
-        access.show_every_kind_of_control(client)
-        access.show_screen(client, 'macros')
-        client.js("document.getElementById('macro-new').click(); true")
+        access.show_every_control(client)
         totals = {'interactive': 0, 'unnamed': 0, 'faint edges': 0}
         findings = {}
         for screen in access.SCREENS:

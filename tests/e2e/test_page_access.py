@@ -95,6 +95,14 @@ def show_every_kind_of_control(client):
     client.wait_js("!!document.querySelector('#button-rows tr[data-button=\"6\"] input[type=number]')", 10)
 
 
+def show_every_control(client):
+    """Every kind of control the page makes: the button screen's on
+    demand, and a macro open in the editor with its rows' controls."""
+    show_every_kind_of_control(client)
+    show_screen(client, 'macros')
+    client.js("document.getElementById('macro-new').click(); true")
+
+
 def show_screen(client, screen):
     client.click('#nav button[data-screen="%s"]' % screen)
     client.wait_js("document.getElementById('screen-%s').classList.contains('active')" % screen)
@@ -179,10 +187,7 @@ class PageAccessTest(unittest.TestCase):
     def test_axe_finds_nothing_serious(self):
         client = self.client
         client.js(axe_source() + '; true')
-        show_every_kind_of_control(client)
-        # A macro in the editor shows its rows' controls too.
-        show_screen(client, 'macros')
-        client.js("document.getElementById('macro-new').click(); true")
+        show_every_control(client)
         for screen in SCREENS:
             with self.subTest(screen=screen):
                 show_screen(client, screen)

@@ -9,7 +9,7 @@ import re
 import unittest
 
 from client_driver import Client, ProgramFolder, wait_for
-from test_page_access import SCREENS, show_every_kind_of_control, show_screen
+from test_page_access import SCREENS, show_every_control, show_screen
 
 CONF = 'Resources/profiles/conf.xml'
 
@@ -97,9 +97,7 @@ class PageLanguagesTest(unittest.TestCase):
 
     def test_every_text_comes_from_the_catalogues_and_fits(self):
         client = self.start('qps-ploc')
-        show_every_kind_of_control(client)
-        show_screen(client, 'macros')
-        client.js("document.getElementById('macro-new').click(); true")
+        show_every_control(client)
         for screen in SCREENS:
             with self.subTest(screen=screen):
                 show_screen(client, screen)
