@@ -109,8 +109,9 @@ def po_quote(text):
     return '""\n' + '\n'.join('"%s"' % p for p in parts)
 
 
-def write_po(path, entries, header, translations=None, language=''):
-    """entries: (key, English, file); translations: key -> text."""
+def po_text(entries, header, translations=None, language=''):
+    """A catalogue's text. entries: (key, English, file); translations:
+    key -> text."""
     fields = ['Project-Id-Version: tesk', 'PO-Revision-Date: 2026-12-13 00:00+0000',
               'Last-Translator: tesk developers', 'Language-Team: none', 'Language: ' + language,
               'MIME-Version: 1.0', 'Content-Type: text/plain; charset=UTF-8', 'Content-Transfer-Encoding: 8bit']
@@ -119,7 +120,7 @@ def write_po(path, entries, header, translations=None, language=''):
     for key, text, where in entries:
         out += ['#: ' + where, 'msgctxt ' + po_quote(key), 'msgid ' + po_quote(text),
                 'msgstr ' + po_quote((translations or {}).get(key, '')), '']
-    write_file(path, '\n'.join(out))
+    return '\n'.join(out)
 
 
 def read_po(path):
@@ -194,12 +195,7 @@ HEADER = ['The texts of tesk, for translators. Made by tools/catalogues.py extra
 
 
 def pot_text(root):
-    path = os.path.join(root, POT)
-    write_po(path + '.new', code_texts(root), HEADER)
-    with open(path + '.new', encoding='utf-8') as f:
-        text = f.read()
-    os.remove(path + '.new')
-    return text
+    return po_text(code_texts(root), HEADER)
 
 
 def catalogue_files(root):
