@@ -16,6 +16,7 @@ namespace {
 struct UiLanguage
 {
     QMutex mutex;
+    QString loadedFrom;  // the catalogues' folder and the language they were read for
     Catalogue texts;
 };
 
@@ -39,15 +40,7 @@ Catalogue loadCatalogue(const QString& name)
     return catalogue.value_or(Catalogue());
 }
 
-}  // namespace
-
-QString languageOfLocale(const QLocale& locale)
-{
-    if (locale.language() == QLocale::C)
-        return QStringLiteral("en");
-    return locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
-}
-
+// The catalogue names to look in for `code`, most particular first.
 QStringList catalogueNames(const QString& code)
 {
     QString name = code;
@@ -64,9 +57,27 @@ QStringList catalogueNames(const QString& code)
     return names;
 }
 
+}  // namespace
+
+QString languageOfLocale(const QLocale& locale)
+{
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("en");
+    return locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
 void setUiLanguage(const QString& code)
 {
     const QString language = code.isEmpty() ? languageOfLocale(QLocale::system()) : code;
+    // The tray asks again whenever its menu opens: the files are read only
+    // when the language (or the program folder) changed.
+    const QString source = exeDir() + QLatin1Char('\n') + language;
+    UiLanguage& ui = uiLanguage();
+    {
+        QMutexLocker lock(&ui.mutex);
+        if (ui.loadedFrom == source)
+            return;
+    }
     Catalogue texts;
     const QStringList names = catalogueNames(language);
     for (auto it = names.crbegin(); it != names.crend(); ++it) {
@@ -74,9 +85,9 @@ void setUiLanguage(const QString& code)
         for (auto entry = more.cbegin(); entry != more.cend(); ++entry)
             texts.insert(entry.key(), entry.value());
     }
-    UiLanguage& ui = uiLanguage();
     QMutexLocker lock(&ui.mutex);
     ui.texts = std::move(texts);
+    ui.loadedFrom = source;
 }
 
 QString uiText(const char* key, const char* english)

@@ -16,8 +16,6 @@ void setUiLanguage(const QString& code);
 // The language code the page and the configuration use for a locale:
 // "zh_TW" -> "zh-TW"; the C locale is "en".
 QString languageOfLocale(const QLocale& locale);
-// The catalogue names to look in for `code`, most particular first.
-QStringList catalogueNames(const QString& code);
 
 // The text `key` in the language set; `english` where no catalogue has it.
 QString uiText(const char* key, const char* english);
