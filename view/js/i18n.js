@@ -70,26 +70,26 @@ var I18n = (function () {
 
   return {
     addCatalogues: function (more) {
-    for (var name in more) catalogues[name] = more[name];
+      for (var name in more) catalogues[name] = more[name];
     },
     // A language code as the client setting "language" holds it ("zh",
     // "zh-TW", "de-DE"); an empty one is the desktop's language.
     setLanguage: function (code) {
-    language = code || navigator.language || 'en';
-    table = Object.assign({}, english);
-    catalogueNames(language).reverse().forEach(function (name) { Object.assign(table, catalogues[name] || {}); });
-    document.documentElement.lang = language.replace(/_/g, '-');
-    this.apply(document);
+      language = code || navigator.language || 'en';
+      table = Object.assign({}, english);
+      catalogueNames(language).reverse().forEach(function (name) { Object.assign(table, catalogues[name] || {}); });
+      document.documentElement.lang = language.replace(/_/g, '-');
+      this.apply(document);
     },
     language: function () { return language; },
     t: function (key) { var s = table[key]; return s === undefined ? key : s; },
     // A number as the desktop's locale writes it ("12,000", "12.000").
     number: function (n) { return numbers.format(n); },
     apply: function (root) {
-    var self = this;
-    root.querySelectorAll('[data-i18n]').forEach(function (el) { el.textContent = self.t(el.dataset.i18n); });
-    root.querySelectorAll('[data-i18n-title]').forEach(function (el) { el.title = self.t(el.dataset.i18nTitle); });
-    root.querySelectorAll('[data-i18n-placeholder]').forEach(function (el) { el.placeholder = self.t(el.dataset.i18nPlaceholder); });
+      var self = this;
+      root.querySelectorAll('[data-i18n]').forEach(function (el) { el.textContent = self.t(el.dataset.i18n); });
+      root.querySelectorAll('[data-i18n-title]').forEach(function (el) { el.title = self.t(el.dataset.i18nTitle); });
+      root.querySelectorAll('[data-i18n-placeholder]').forEach(function (el) { el.placeholder = self.t(el.dataset.i18nPlaceholder); });
     }
   };
 })();
