@@ -98,8 +98,9 @@ def client_environment(folder, port):
         # No update service in the tests: a closed loopback port.
         'TESK_UPDATE_SERVICE': 'http://127.0.0.1:9',
         # The shipped configuration names no language: the desktop's decides.
-        # The tests' desktop speaks English, whatever the machine's does.
-        'LANG': 'en_US.UTF-8',
+        # The tests' desktop speaks English, whatever the machine's does (C.UTF-8
+        # is built into the C library: no locale needs generating).
+        'LANG': 'C.UTF-8',
     })
     for name in ('LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LC_NUMERIC'):
         env.pop(name, None)
