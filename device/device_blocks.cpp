@@ -32,8 +32,8 @@ QString text16(const uint8_t* field, int widthBytes)
 DeviceFilter mouseFilter()
 {
     DeviceFilter filter{};
-    filter.words[0] = 0xFFA00001;
-    filter.words[1] = 0xFFAA0001;
+    filter.words[0] = hxcontract::kFilterWord0;
+    filter.words[1] = hxcontract::kFilterWord1;
     return filter;
 }
 

@@ -2,16 +2,16 @@
 // The blocks the device library fills, in the library's byte layout, and the
 // texts the client reads out of them.
 
+#include "contract/device_contract.h"
+#include "contract/hx_abi.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
 
 // The list filter: twenty little-endian 32-bit words, passed by value.
-struct DeviceFilter
-{
-    uint32_t words[20];
-};
+using DeviceFilter = HxDeviceFilter;
 static_assert(sizeof(DeviceFilter) == 80, "the library expects 80 bytes");
 
 // The filter every listing uses.
@@ -21,7 +21,7 @@ constexpr int kDeviceListBlockSize = 42102;
 constexpr int kDeviceRecordSize = 2105;
 constexpr int kMaxDeviceRecords = 20;
 // The context argument of every library call that names a device.
-constexpr int kDeviceContext = 0x1016;
+constexpr int kDeviceContext = hxcontract::kContext;
 
 // The six texts of one device record.
 struct DeviceInfo

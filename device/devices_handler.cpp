@@ -51,6 +51,8 @@ devices_handler::devices_handler(QObject* parent, const QString& libraryPath)
     resolve(library, hxCheckRom, "hxCheckRom");
     resolve(library, hxBornRom, "hxBornRom");
     resolve(library, hxEraseRom, "hxEraseRom");
+    resolve(library, hxDescribe, "hxDescribe");
+    resolve(library, hxApply, "hxApply");
     device_callbacks::open();
     if (hxOnDeviceEvent)
         hxOnDeviceEvent(&eventCallbackHolder);
@@ -105,6 +107,40 @@ bool devices_handler::write(const QString& id, const uint8_t* data, int size, in
 {
     const std::u16string hid = libraryText(id);
     return hxWrite(hid.c_str(), u"", kDeviceContext, data, size, address) == 0;
+}
+
+QByteArray devices_handler::describe(const QString& id)
+{
+    if (!hxDescribe)
+        return QByteArray();
+    const std::u16string hid = libraryText(id);
+    // Most descriptions fit the first guess; a longer one is asked for again
+    // with the room it says it needs, up to the most the contract allows.
+    QByteArray text(4096, Qt::Uninitialized);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int length = 0;
+        const int status =
+            hxDescribe(hid.c_str(), u"", kDeviceContext, text.data(), int(text.size()), &length);
+        if (status == hxcontract::kOk && length >= 0 && length <= text.size()) {
+            text.truncate(length);
+            return text;
+        }
+        if (status != hxcontract::kBadSize || length <= text.size()
+            || length > hxcontract::kMaxDescriptionBytes)
+            return QByteArray();
+        text.resize(length);
+    }
+    return QByteArray();
+}
+
+int devices_handler::apply(const QString& id, const QByteArray& change)
+{
+    if (!hxApply)
+        return hxcontract::kNotSupported;
+    if (change.size() > hxcontract::kMaxChangeBytes)
+        return hxcontract::kBadSize;
+    const std::u16string hid = libraryText(id);
+    return hxApply(hid.c_str(), u"", kDeviceContext, change.constData(), int(change.size()));
 }
 
 void setDeviceListRefresh(std::function<void()> refresh)

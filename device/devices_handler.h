@@ -29,6 +29,12 @@ public:
     bool notify(const QString& id, int type, int data);
     uint8_t* read(uint8_t* buffer, const QString& id, int size, int address);
     bool write(const QString& id, const uint8_t* data, int size, int address);
+    // The mouse's description (UTF-8 JSON), or an empty array when the
+    // library has none for it or describes none at all.
+    QByteArray describe(const QString& id);
+    // One change of one profile; the library's result code (kNotSupported
+    // from a library that takes none).
+    int apply(const QString& id, const QByteArray& change);
 
     bool isLoaded() const { return library.isLoaded(); }
 
@@ -50,6 +56,10 @@ public:
     HxHeldFn hxCheckRom = nullptr;
     HxHeldFn hxBornRom = nullptr;
     HxHeldFn hxEraseRom = nullptr;
+    // Beyond the eighteen: the mouse as it describes itself, and a change of
+    // one of its profiles. A library without them leaves them null.
+    HxDescribeFn hxDescribe = nullptr;
+    HxApplyFn hxApply = nullptr;
 
 signals:
     void deviceChanged();

@@ -4,7 +4,7 @@
 // memory (every mode's settings and the macro slots). One file per mouse
 // model in the user's data folder, replaced whole on every change.
 
-#include "sim/library_protocol.h"
+#include "contract/device_contract.h"
 
 #include <array>
 #include <cstdint>
@@ -15,11 +15,7 @@ namespace hxratbag {
 
 // The modes, the memory and the property layout the client expects of
 // every library of this family.
-using namespace hxprotocol;
-
-constexpr int kMacroBase = 0x1000;
-constexpr int kMacroSlots = 60;
-constexpr uint8_t kMacroMagic = 0x4d;
+using namespace hxcontract;
 
 struct HostMode
 {

@@ -127,7 +127,7 @@ std::array<uint8_t, kCapabilitiesSize> capabilities(const Device& device, bool c
     caps[11] = canDisableStages ? 1 : stages;
     caps[12] = stages;
     putLe16(&caps[13], macros ? kMaxMacroEvents : 0);
-    putLe16(&caps[15], macros ? kLongestWaitMs : 0);
+    putLe16(&caps[15], macros ? kMaxLongestWaitMs : 0);
     caps[17] = 1;  // each mode is an onboard profile, with its own settings
     return caps;
 }

@@ -13,29 +13,6 @@
 
 namespace hxratbag {
 
-// Why a write was refused (kPropLastRefusal), for the page to say.
-enum Refusal : uint8_t {
-    kRefusedNothing = 0,
-    kRefusedValue = 1,         // a value this mouse does not offer
-    kRefusedNotAvailable = 2,  // a function this mouse does not have
-    kRefusedMacroTooLong = 3,
-    kRefusedKey = 4,       // a key with no equivalent the mouse can send
-    kRefusedNotTaken = 5,  // the mouse did not keep the value
-    kRefusedNoDaemon = 6,  // ratbagd went away
-};
-
-// The library's state (kPropLibraryState).
-enum LibraryState : uint8_t {
-    kStateReady = 0,
-    kStateNoDaemon = 1,      // ratbagd is neither running nor installed
-    kStateIncompatible = 2,  // ratbagd speaks an API version this library does not
-};
-
-// The longest macro this library hands to ratbagd, in events, and its
-// longest wait.
-constexpr int kMaxMacroEvents = 256;
-constexpr int kLongestWaitMs = 65535;
-
 std::array<uint8_t, kFirmwareInfoSize> firmwareInfo(const Device& device);
 std::array<uint8_t, kCapabilitiesSize> capabilities(const Device& device, bool canDisableStages);
 

@@ -1,6 +1,7 @@
 // The exported entry points, with the simulated library's call shapes: each
 // checks the caller's arguments and hands over to the one library instance.
 
+#include "contract/device_contract.h"
 #include "ratbag/ratbag_library.h"
 #include "sim/hx_api.h"
 #include "sim/list_block.h"
@@ -10,7 +11,7 @@ using hxratbag::RatbagLibrary;
 namespace {
 
 // Requests are only accepted in the transfer context the client uses.
-constexpr int kContext = 0x1016;
+constexpr int kContext = hxcontract::kContext;
 
 std::string idText(const char16_t* id)
 {

@@ -28,18 +28,6 @@ namespace hxratbag {
 
 using EventCallback = bool (*)(uint32_t notification);
 
-// Result codes, as the simulated library's.
-enum Status : int {
-    kOk = 0,
-    kNoSuchDevice = 1,
-    kBadSize = 2,
-    kBadAddress = 3,
-    kNoSuchProperty = 4,
-    kReadOnly = 5,
-    kBadValue = 6,
-    kNotSupported = 0x7f,
-};
-
 class RatbagLibrary
 {
 public:

@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5webchannel5-dev libqt5x11extras5-dev
   qtwebengine5-dev-tools
-  libpugixml-dev liblzma-dev libsodium-dev
+  libpugixml-dev liblzma-dev libsodium-dev nlohmann-json3-dev
   libx11-dev libxtst-dev libxi-dev libxcb1-dev
   xvfb xauth x11-utils x11-xkb-utils xkb-data
   lldb clang-format-14 clang libfuzzer-14-dev

@@ -9,13 +9,12 @@ using hxsim::Simulator;
 
 namespace {
 
-// Requests are only accepted in the transfer context the client uses.
-constexpr int kContext = 0x1016;
-constexpr int kNotSupported = 0x7f;
+using hxcontract::kNotSupported;
 
+// Requests are only accepted in the transfer context the client uses.
 bool contextOk(int context)
 {
-    return context == kContext;
+    return context == hxcontract::kContext;
 }
 
 }  // namespace
@@ -80,6 +79,23 @@ int hxNotify(const char16_t* id, const char16_t*, int context, uint32_t value, u
     if (!contextOk(context))
         return hxsim::kBadValue;
     return Simulator::instance().notify(hxsim::utf8FromUtf16(id), value, scratch);
+}
+
+int hxDescribe(const char16_t* id, const char16_t*, int context, char* buffer, int size,
+               int* length)
+{
+    if (!contextOk(context) || !buffer || !length || size < 0)
+        return hxsim::kBadValue;
+    return Simulator::instance().describe(hxsim::utf8FromUtf16(id), buffer, size, length);
+}
+
+int hxApply(const char16_t* id, const char16_t*, int context, const char* change, int size)
+{
+    if (!contextOk(context) || !change || size < 0)
+        return hxsim::kBadValue;
+    if (size > hxcontract::kMaxChangeBytes)
+        return hxsim::kBadSize;
+    return Simulator::instance().apply(hxsim::utf8FromUtf16(id), std::string(change, size_t(size)));
 }
 
 int hxDeviceExist(const char16_t*, const char16_t*, int)

@@ -63,22 +63,6 @@ bool transferSizeOk(int size)
 
 }  // namespace
 
-int propertySize(int id)
-{
-    switch (id) {
-    case kPropFirmwareInfo: return kFirmwareInfoSize;
-    case kPropActiveMode: return 1;
-    case kPropDpiStages: return kDpiBlockSize;
-    case kPropReportRate: return 1;
-    case kPropLiftOff: return 1;
-    case kPropButtonMap: return kButtonMapSize;
-    case kPropCapabilities: return kCapabilitiesSize;
-    case kPropLastRefusal: return 1;
-    case kPropLibraryState: return 1;
-    default: return 0;
-    }
-}
-
 Mouse factoryMouse(const DeviceIdentity& identity)
 {
     Mouse m;
@@ -128,8 +112,10 @@ int readProperty(const Mouse& m, int id, uint8_t* buffer, int size)
     if (!transferSizeOk(size) || size > limit)
         return kBadSize;
     if (id == kPropCapabilities || id == kPropLastRefusal || id == kPropLibraryState) {
-        const std::vector<uint8_t> made =
-            id == kPropCapabilities ? capabilities() : std::vector<uint8_t>(1, 0);
+        const std::vector<uint8_t> made = id == kPropCapabilities ? capabilities()
+                                          : id == kPropLastRefusal
+                                              ? std::vector<uint8_t>(1, m.refusal)
+                                              : std::vector<uint8_t>(1, 0);
         std::memcpy(buffer, made.data(), size_t(size));
         return kOk;
     }

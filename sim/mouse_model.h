@@ -2,35 +2,27 @@
 // One simulated mouse: its onboard property store and its 64 KiB memory,
 // with the checks a real device makes before it accepts a request.
 
-#include "sim/library_protocol.h"
+#include "contract/device_contract.h"
+#include "mouse/model.h"
 #include "sim/sim_config.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace hxsim {
 
-// The properties and the client's layout (library_protocol.h). The
-// simulated mouse can do everything, never refuses a write it accepted, and
-// is always ready: its read-only properties say so.
-using namespace hxprotocol;
+// The properties, the client's layout and the result codes
+// (contract/device_contract.h). The demo mouse can do everything its fixed
+// map holds, never refuses a write it accepted, and is always ready: its
+// read-only properties say so.
+using namespace hxcontract;
 
-constexpr int kMaxTransfer = 2048;
-// Button kinds run from 0 (disabled) to 5 (macro); others are refused.
-constexpr int kButtonKindCount = 6;
-
-// Result codes: 0 is success, as the client expects.
-enum Status : int {
-    kOk = 0,
-    kNoSuchDevice = 1,
-    kBadSize = 2,
-    kBadAddress = 3,
-    kNoSuchProperty = 4,
-    kReadOnly = 5,
-    kBadValue = 6,
-};
+// The demo mouse's button kinds run from 0 (disabled) to 5 (macro); others
+// are refused.
+constexpr int kButtonKindCount = kKindMacro + 1;
 
 struct Mouse
 {
@@ -40,12 +32,15 @@ struct Mouse
     std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
     uint8_t lastNotifyType = 0, lastNotifyData = 0;
     unsigned notifyCount = 0;
+    // A mouse of another shape (a shape file) holds its settings here and
+    // answers only its description, its changes and its memory.
+    std::optional<mouse::Device> shape;
+    Refusal refusal = kRefusedNothing;  // why the last change was refused
 };
 
 // A mouse straight from the factory.
 Mouse factoryMouse(const DeviceIdentity& identity);
-// The size of a property, or 0 for an unknown identifier.
-int propertySize(int id);
+using hxcontract::propertySize;
 
 int readProperty(const Mouse& m, int id, uint8_t* buffer, int size);
 int writeProperty(Mouse& m, int id, const uint8_t* data, int size);

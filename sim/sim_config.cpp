@@ -69,6 +69,8 @@ SimConfig readSimConfig(const std::string& path)
             config.seed = unsigned(std::strtoul(value.c_str(), nullptr, 10));
         } else if (key == "report_interval_ms") {
             config.reportIntervalMs = std::max(0, std::atoi(value.c_str()));
+        } else if (key == "shape") {
+            config.shapeFile = value;
         }
     }
     return config;

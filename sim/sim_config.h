@@ -22,6 +22,9 @@ struct SimConfig
     std::vector<DeviceIdentity> devices;
     unsigned seed = 1;
     int reportIntervalMs = 0;  // 0: no periodic data reports
+    // A shape file (a mouse's description): every mouse plays that mouse
+    // instead of the demo mouse. Relative to the library's folder.
+    std::string shapeFile;
 };
 
 DeviceIdentity defaultMouse(int index = 0);

@@ -1,6 +1,9 @@
 #include "sim/simulator.h"
 
+#include "mouse/change.h"
+#include "mouse/description.h"
 #include "sim/control_address.h"
+#include "sim/demo_description.h"
 #include "sim/list_block.h"
 #include "sim/sim_config.h"
 
@@ -12,8 +15,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace hxsim {
@@ -73,6 +78,28 @@ std::string hexBytes(const uint8_t* data, int size)
     return out;
 }
 
+// A shape file: a mouse's description. One that cannot be read leaves the
+// demo mouse, with one line on the standard error saying why.
+std::optional<mouse::Device> readShape(const std::string& folder, const std::string& file)
+{
+    if (file.empty())
+        return std::nullopt;
+    const std::string path = file[0] == '/' ? file : folder + "/" + file;
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in) {
+        text.resize(size_t(kMaxDescriptionBytes) + 1);
+        in.read(&text[0], std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
+    }
+    mouse::Device device;
+    std::string error = in ? std::string() : "cannot be read";
+    if (in && mouse::readDescription(text, &device, &error))
+        return device;
+    std::fprintf(stderr, "libhx: the shape %s is not used: %s\n", path.c_str(), error.c_str());
+    return std::nullopt;
+}
+
 bool parseNumber(const std::string& text, long* value)
 {
     if (text.empty())
@@ -95,6 +122,7 @@ Simulator::Simulator()
     , m_statePath(stateFilePath(m_folder))
 {
     const SimConfig config = readSimConfig(m_folder + "/libhx.conf");
+    m_shape = readShape(m_folder, config.shapeFile);
     m_flash = loadState(m_statePath);
     m_reportIntervalMs = config.reportIntervalMs;
     m_random = config.seed ? config.seed : 1;
@@ -125,6 +153,12 @@ Simulator::~Simulator()
 Mouse Simulator::attachedMouse(const DeviceIdentity& identity) const
 {
     Mouse m = factoryMouse(identity);
+    // A mouse of another shape starts from its shape file every time.
+    if (m_shape) {
+        m.shape = m_shape;
+        m.shape->name = identity.deviceId;
+        return m;
+    }
     const auto saved = m_flash.find(identity.hardwareId);
     if (saved != m_flash.end()) {
         for (const auto& [id, value] : saved->second.properties)
@@ -198,6 +232,8 @@ int Simulator::readProperty(const std::string& id, uint8_t* buffer, int size, in
         return kOk;
     }
     const Mouse* m = pluggedMouse(id);
+    if (m && m->shape && property != kPropLastRefusal)
+        return kNoSuchProperty;  // a shaped mouse has no fixed map
     return m ? hxsim::readProperty(*m, property, buffer, size) : kNoSuchDevice;
 }
 
@@ -207,6 +243,8 @@ int Simulator::writeProperty(const std::string& id, const uint8_t* data, int siz
     Mouse* m = pluggedMouse(id);
     if (!m)
         return kNoSuchDevice;
+    if (m->shape)
+        return hxcontract::propertySize(property) ? kReadOnly : kNoSuchProperty;
     const int status = hxsim::writeProperty(*m, property, data, size);
     if (status == kOk)
         persistLocked();
@@ -242,6 +280,70 @@ int Simulator::notify(const std::string& id, uint32_t value, uint8_t* scratch)
     if (scratch)
         *scratch = status == kOk ? 1 : 0;  // the device's acknowledgement
     if (status == kOk)
+        persistLocked();
+    return status;
+}
+
+mouse::Device Simulator::modelOf(const Mouse& m)
+{
+    return m.shape ? *m.shape : describeDemo(m);
+}
+
+int Simulator::describe(const std::string& id, char* buffer, int size, int* length)
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const Mouse* m = pluggedMouse(id);
+        if (!m)
+            return kNoSuchDevice;
+        text = mouse::describe(modelOf(*m));
+    }
+    *length = int(text.size());
+    if (int(text.size()) > size)
+        return kBadSize;
+    std::memcpy(buffer, text.data(), text.size());
+    return kOk;
+}
+
+int Simulator::applyLocked(Mouse& m, const std::string& text)
+{
+    mouse::Change change;
+    std::string error;
+    if (!mouse::readChange(text, &change, &error)) {
+        std::fprintf(stderr, "libhx: a change refused: %s\n", error.c_str());
+        m.refusal = kRefusedValue;
+        return kBadValue;
+    }
+    const mouse::Device model = modelOf(m);
+    // A macro slot a button is to play must hold a macro.
+    const auto slotHeld = [](int slot, int, void* mouse) {
+        const Mouse* owner = static_cast<const Mouse*>(mouse);
+        return owner->memory[size_t(kMacroBase + slot * kMacroSlotSize)] == kMacroMagic
+                   ? kRefusedNothing
+                   : kRefusedValue;
+    };
+    m.refusal = mouse::check(model, change, slotHeld, &m);
+    if (m.refusal != kRefusedNothing)
+        return kBadValue;
+    if (m.shape) {
+        mouse::apply(*m.shape, change);
+        return kOk;
+    }
+    const int status = applyToDemo(m, change);
+    if (status != kOk)
+        m.refusal = kRefusedValue;
+    return status;
+}
+
+int Simulator::apply(const std::string& id, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Mouse* m = pluggedMouse(id);
+    if (!m)
+        return kNoSuchDevice;
+    const int status = applyLocked(*m, text);
+    if (status == kOk && !m->shape)
         persistLocked();
     return status;
 }
@@ -314,6 +416,7 @@ const std::vector<Simulator::ControlCommand>& Simulator::controlCommands()
         {"last-notify", "last-notify HWID", 1, 1, &Simulator::controlLastNotify},
         {"reports", "reports MS", 1, 1, &Simulator::controlReports},
         {"report-on-arm", "report-on-arm 0|1", 1, 1, &Simulator::controlReportOnArm},
+        {"change", "change HWID JSON", 2, 2, &Simulator::controlChange},
     };
     return commands;
 }
@@ -324,8 +427,16 @@ std::string Simulator::control(const std::string& line)
     std::string name;
     in >> name;
     ControlArgs args;
-    for (std::string a; in >> a;)
+    for (std::string a; in >> a;) {
+        // A change's JSON is the rest of the line, spaces and all.
+        if (name == "change" && args.size() == 1) {
+            std::string rest;
+            std::getline(in, rest);
+            args.push_back(a + rest);
+            break;
+        }
         args.push_back(a);
+    }
     for (const ControlCommand& command : controlCommands()) {
         if (name != command.name)
             continue;
@@ -469,6 +580,25 @@ std::string Simulator::controlReportOnArm(const ControlArgs& args)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_reportOnArm = args[0] == "1";
+    return "ok";
+}
+
+// Another program changes the mouse (as Piper would a real one): the change
+// is carried out as the page's would be, and the client is told.
+std::string Simulator::controlChange(const ControlArgs& args)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Mouse* m = pluggedMouse(args[0]);
+        if (!m)
+            return "error no such device";
+        const int status = applyLocked(*m, args[1]);
+        if (status != kOk)
+            return "error refused " + std::to_string(int(m->refusal));
+        if (!m->shape)
+            persistLocked();
+    }
+    raiseChange(kChanged);
     return "ok";
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     int read(const std::string& id, uint8_t* buffer, int size, int address);
     int write(const std::string& id, const uint8_t* data, int size, int address);
     int notify(const std::string& id, uint32_t value, uint8_t* scratch);
+    int describe(const std::string& id, char* buffer, int size, int* length);
+    int apply(const std::string& id, const std::string& change);
 
     // One control command line and its one-line answer ("ok ..." or
     // "error ..."). Callbacks it raises have run when it returns.
@@ -59,6 +62,7 @@ private:
     std::string controlLastNotify(const ControlArgs& args);
     std::string controlReports(const ControlArgs& args);
     std::string controlReportOnArm(const ControlArgs& args);
+    std::string controlChange(const ControlArgs& args);
 
     Simulator();
     Mouse attachedMouse(const DeviceIdentity& identity) const;
@@ -68,13 +72,18 @@ private:
     void run(int listenFd);
     void serveControl(int listenFd);
     void raiseEvent(uint32_t notification);
-    // An arrival or a removal, raised as the client expects one.
+    // An arrival, a removal or a change, raised as the client expects one.
     void raiseChange(uint32_t notification);
+    // The description the mouse answers, from its shape or its store.
+    static mouse::Device modelOf(const Mouse& m);
+    // Checks and carries out one change: the result code, the refusal kept.
+    static int applyLocked(Mouse& m, const std::string& text);
     void raiseData(HxDeviceDataCallback cb, const uint8_t report[8]);
     void periodicReports();
 
     std::string m_folder;
     std::string m_statePath;
+    std::optional<mouse::Device> m_shape;  // what every mouse plays, from the shape file
     std::mutex m_lock;
     std::vector<Mouse> m_mice;  // in the order they were first attached
     StoredState m_flash;
