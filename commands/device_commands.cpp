@@ -230,6 +230,37 @@ void writeMacroByAddr(devices_handler* h, const QVariantMap& p, const CallbackPt
         cb->Failure(0, QStringLiteral("writeMacroByAddr failed!"));
 }
 
+// The mouse as it describes itself (contract/README.md), passed on as the
+// library wrote it: the page reads it as JSON.
+void getDeviceDescription(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+{
+    const QByteArray text =
+        h ? h->describe(readText(p, QStringLiteral("HardwareID"))) : QByteArray();
+    if (text.isEmpty())
+        return cb->Failure(0, QStringLiteral("getDeviceDescription failed!"));
+    cb->Success(QString::fromUtf8(text));
+}
+
+// One change of one profile: the page's object, or its text, handed to the
+// library whole; the library reads and checks it (the reason of a refusal
+// is the mouse's property 0x21).
+void changeDevice(devices_handler* h, const QVariantMap& p, const CallbackPtr& cb)
+{
+    const QVariant member = p.value(QStringLiteral("change"));
+    QByteArray change;
+    if (member.type() == QVariant::Map)
+        change = QJsonDocument(QJsonObject::fromVariantMap(member.toMap()))
+                     .toJson(QJsonDocument::Compact);
+    else if (member.type() == QVariant::String)
+        change = member.toString().toUtf8();
+    const bool applied =
+        h && !change.isEmpty() && h->apply(readText(p, QStringLiteral("HardwareID")), change) == 0;
+    if (applied)
+        cb->Success(QStringLiteral("changeDevice success!"));
+    else
+        cb->Failure(0, QStringLiteral("changeDevice failed!"));
+}
+
 // Runs a device handler with the device library binding of the program.
 template <void (*Handler)(devices_handler*, const QVariantMap&, const CallbackPtr&)>
 void withDevices(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
@@ -260,5 +291,7 @@ QVector<CommandEntry> deviceCommandEntries()
         {"cleanMacroByAddr", device + QStringList{"PARAMADDRESS"}, &withDevices<cleanMacroByAddr>},
         {"writeMacroByAddr", device + QStringList{"PARAMADDRESS", "PARAMDATA"},
          &withDevices<writeMacroByAddr>},
+        {"getDeviceDescription", {"HardwareID"}, &withDevices<getDeviceDescription>},
+        {"changeDevice", {"HardwareID", "change"}, &withDevices<changeDevice>},
     };
 }

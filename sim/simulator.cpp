@@ -86,15 +86,17 @@ std::optional<mouse::Device> readShape(const std::string& folder, const std::str
         return std::nullopt;
     const std::string path = file[0] == '/' ? file : folder + "/" + file;
     std::ifstream in(path, std::ios::binary);
+    const bool opened = in.is_open();
     std::string text;
-    if (in) {
+    if (opened) {
+        // One byte past the longest description: a longer file is refused.
         text.resize(size_t(kMaxDescriptionBytes) + 1);
         in.read(&text[0], std::streamsize(text.size()));
         text.resize(size_t(in.gcount()));
     }
     mouse::Device device;
-    std::string error = in ? std::string() : "cannot be read";
-    if (in && mouse::readDescription(text, &device, &error))
+    std::string error = opened ? std::string() : "cannot be read";
+    if (opened && mouse::readDescription(text, &device, &error))
         return device;
     std::fprintf(stderr, "libhx: the shape %s is not used: %s\n", path.c_str(), error.c_str());
     return std::nullopt;

@@ -101,9 +101,11 @@ private slots:
                                    "openFileDialogExe",
                                    "confChanged"};
         QCOMPARE(protocol.size(), 38);
-        // Added for the page: what the desktop's mouse settings hold, and
-        // where hot keys and recording reach in this session.
-        const QStringList added = {"getMouseSettings", "getSession"};
+        // Added for the page: what the desktop's mouse settings hold, where
+        // hot keys and recording reach in this session, the mouse as it
+        // describes itself and one change of one of its profiles.
+        const QStringList added = {"getMouseSettings", "getSession", "getDeviceDescription",
+                                   "changeDevice"};
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
             QVERIFY2(entry.handler || entry.onDocuments, qPrintable(entry.name));

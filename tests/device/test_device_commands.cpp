@@ -298,6 +298,124 @@ private slots:
         QCOMPARE(a.text, QStringLiteral("queryProfile load xml file failed!"));
     }
 
+    // The demo mouse describes itself and takes a change through the same
+    // road as any mouse: a stage's DPI lands in its fixed-map property; a
+    // value it does not take, X apart from Y, a function it lacks and a text
+    // that is no change are refused whole, each with its reason.
+    void demoMouseDescribesItselfAndTakesChanges()
+    {
+        const QString id =
+            QStringLiteral(R"(,"HardwareID":"%1","DevicePath":"")")
+                .arg(QString(kFirst).replace(QLatin1String("\\"), QLatin1String("\\\\")));
+        const CommandAnswer d = command("getDeviceDescription", id);
+        QVERIFY2(d.ok, qPrintable(d.text));
+        const QJsonObject mouse = QJsonDocument::fromJson(d.text.toUtf8()).object();
+        QCOMPARE(mouse[QStringLiteral("picture")].toString(), QStringLiteral("demo"));
+        const QJsonArray profiles = mouse[QStringLiteral("profiles")].toArray();
+        QCOMPARE(profiles.size(), 5);
+        const QJsonObject p0 = profiles[0].toObject();
+        QCOMPARE(p0[QStringLiteral("buttons")].toArray().size(), 8);
+        QCOMPARE(p0[QStringLiteral("stages")].toArray().size(), 8);
+        QCOMPARE(p0[QStringLiteral("separateXY")].toBool(), false);
+
+        const CommandAnswer changed = command(
+            "changeDevice", id + R"(,"change":{"profile":0,"stages":[{"index":0,"x":1200}]})");
+        QVERIFY2(changed.ok, qPrintable(changed.text));
+        QCOMPARE(changed.text, QStringLiteral("changeDevice success!"));
+        QCOMPARE(sim(QStringLiteral("prop ") + kFirst + QStringLiteral(" 0x10 4")),
+                 QStringLiteral("ok 04 01 b0 04"));
+
+        const struct
+        {
+            const char* change;
+            int refusal;
+        } refused[] = {
+            {R"({"profile":0,"stages":[{"index":0,"x":1225}]})", 1},
+            {R"({"profile":0,"stages":[{"index":0,"x":800,"y":400}]})", 2},
+            {R"({"profile":0,"leds":[{"index":0,"mode":"on"}]})", 2},
+            {R"({"profile":9,"rate":500})", 2},
+            {R"({"profile":0,"rate":300})", 1},
+            {R"({"profile":0,"buttons":[{"index":2,"record":[6,1,0,0]}]})", 2},
+            {R"({"profile":3,"rate":500})", 8},  // a mode it does not hold now
+            {R"({"profile":0,"unknown":1})", 1},
+            {R"("not a change")", 1},
+        };
+        for (const auto& r : refused) {
+            const CommandAnswer a =
+                command("changeDevice", id + QStringLiteral(R"(,"change":%1)").arg(r.change));
+            QVERIFY2(!a.ok && a.text == QStringLiteral("changeDevice failed!"), r.change);
+            QVERIFY2(command("readDevicesProp", id + R"(,"PARAMSIZE":1,"PARAMID":33)").text
+                         == QStringLiteral("0x%1").arg(r.refusal, 2, 16, QLatin1Char('0')),
+                     r.change);
+        }
+        QCOMPARE(sim(QStringLiteral("prop ") + kFirst + QStringLiteral(" 0x10 4")),
+                 QStringLiteral("ok 04 01 b0 04"));
+    }
+
+    // A mouse of another shape (tests/shapes/xy_leds.json): its description
+    // is its own, a change lands in the profile it names (an inactive one
+    // too: that mouse keeps each profile), a disabled profile cannot be made
+    // active, and another program's change reaches the page as notification 3.
+    void shapedMouseIsItsShape()
+    {
+        ProgramScope other;
+        const QString hid = QStringLiteral("SHAPE\\1");
+        QVERIFY(
+            installSimulatedLibrary(QStringLiteral(HX_LIBRARY), other.path(),
+                                    {simDevice(QStringLiteral("XY-1"), QStringLiteral("SHAPE\\1"))},
+                                    QStringLiteral(TESK_SHAPES "/xy_leds.json")));
+        devices_handler shaped(nullptr, other.path() + QStringLiteral("/libhx.so"));
+        const QString id = QStringLiteral(R"(,"HardwareID":"SHAPE\\1","DevicePath":"")");
+        auto describe = [&] {
+            return QJsonDocument::fromJson(command("getDeviceDescription", id).text.toUtf8())
+                .object();
+        };
+        QJsonObject mouse = describe();
+        QCOMPARE(mouse[QStringLiteral("name")].toString(), QStringLiteral("XY-1"));
+        QJsonArray profiles = mouse[QStringLiteral("profiles")].toArray();
+        QCOMPARE(profiles.size(), 3);
+        QCOMPARE(profiles[2].toObject()[QStringLiteral("enabled")].toBool(), false);
+        QCOMPARE(profiles[0].toObject()[QStringLiteral("leds")].toArray().size(), 2);
+
+        QVERIFY(command("changeDevice",
+                        id + R"(,"change":{"profile":0,"stages":[{"index":0,"x":900,"y":500}]})")
+                    .ok);
+        QVERIFY(
+            command(
+                "changeDevice",
+                id + R"(,"change":{"profile":1,"leds":[{"index":1,"mode":"cycle","duration":2000}]})")
+                .ok);
+        QVERIFY(!command("changeDevice", id + R"(,"change":{"profile":2,"activate":true})").ok);
+        QVERIFY(!command("changeDevice",
+                         id + R"(,"change":{"profile":0,"stages":[{"index":0,"x":850,"y":500}]})")
+                     .ok);
+        // A macro slot a button is to play must hold a macro.
+        QVERIFY(
+            !command("changeDevice",
+                     id + R"(,"change":{"profile":0,"buttons":[{"index":0,"record":[5,3,1,0]}]})")
+                 .ok);
+        mouse = describe();
+        profiles = mouse[QStringLiteral("profiles")].toArray();
+        const QJsonObject stage0 =
+            profiles[0].toObject()[QStringLiteral("stages")].toArray()[0].toObject();
+        QCOMPARE(stage0[QStringLiteral("x")].toInt(), 900);
+        QCOMPARE(stage0[QStringLiteral("y")].toInt(), 500);
+        const QJsonObject led1 =
+            profiles[1].toObject()[QStringLiteral("leds")].toArray()[1].toObject();
+        QCOMPARE(led1[QStringLiteral("mode")].toString(), QStringLiteral("cycle"));
+        QCOMPARE(led1[QStringLiteral("duration")].toInt(), 2000);
+        QCOMPARE(profiles[0].toObject()[QStringLiteral("active")].toBool(), true);
+
+        // Another program switches the profile.
+        const int before = events("devicesChanged").size();
+        QCOMPARE(simControl(other.path(),
+                            QStringLiteral(R"(change SHAPE\1 {"profile":1,"activate":true})")),
+                 QStringLiteral("ok"));
+        QVERIFY(waitForEvents("devicesChanged", before + 1));
+        QCOMPARE(events("devicesChanged").last().toInt(), 3);
+        QCOMPARE(describe()[QStringLiteral("activeProfile")].toInt(), 1);
+    }
+
     // Last: without the library every command gives its degraded answer.
     void missingLibraryGivesDegradedAnswers()
     {
@@ -322,6 +440,10 @@ private slots:
                  false, "cleanMacroByAddr failed!"},
                 {R"("funcname":"notifyDevice","HardwareID":"$ID","NotifyType":1,"NotifyData":1)",
                  false, "notifyDevice failed!"},
+                {R"("funcname":"getDeviceDescription","HardwareID":"$ID")", false,
+                 "getDeviceDescription failed!"},
+                {R"("funcname":"changeDevice","HardwareID":"$ID","change":{"profile":0})", false,
+                 "changeDevice failed!"},
             },
             kFirst);
     }

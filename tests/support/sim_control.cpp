@@ -13,7 +13,7 @@
 #include <cstring>
 
 bool installSimulatedLibrary(const QString& library, const QString& folder,
-                             const QStringList& devices)
+                             const QStringList& devices, const QString& shape)
 {
     QDir().mkpath(folder);
     const QString target = folder + QStringLiteral("/libhx.so");
@@ -27,6 +27,8 @@ bool installSimulatedLibrary(const QString& library, const QString& folder,
     QByteArray text = "report_interval_ms = 0\n";
     for (const QString& d : devices)
         text += "device = " + d.toUtf8() + "\n";
+    if (!shape.isEmpty())
+        text += "shape = " + shape.toUtf8() + "\n";
     return conf.write(text) == text.size();
 }
 

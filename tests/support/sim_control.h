@@ -8,9 +8,10 @@
 
 // Copies the library at `library` into `folder` and writes its
 // configuration: one "device = ..." line per entry of `devices`, no
-// periodic data reports.
+// periodic data reports, and the mice playing the shape file `shape` (a
+// description, tests/shapes/) where one is given.
 bool installSimulatedLibrary(const QString& library, const QString& folder,
-                             const QStringList& devices);
+                             const QStringList& devices, const QString& shape = QString());
 
 // A device line for libhx.conf: DeviceID, Version, SN, MASK, HardwareID, DevicePath.
 QString simDevice(const QString& deviceId, const QString& hardwareId);
