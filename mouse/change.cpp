@@ -211,8 +211,18 @@ Refusal check(const Device& device, const Change& change,
         const Button& button = p.buttons[size_t(b.index)];
         if (b.record == button.record)
             continue;
-        if (!recordAllowed(device, p, button, b.record))
-            return contains(button.kinds, b.record[0]) ? kRefusedValue : kRefusedNotAvailable;
+        if (!recordAllowed(device, p, button, b.record)) {
+            // A function of a kind the button has, which this mouse does not
+            // do (a given mode, a DPI action or special it lacks), is one it
+            // does not have; a value out of any range is a wrong value.
+            const uint8_t kind = b.record[0], a = b.record[1];
+            const bool lacking = !contains(button.kinds, kind)
+                                 || (kind == kKindMode && !f.modeTarget && a < kModeDown)
+                                 || (kind == kKindDpi && a >= 1 && a <= kDpiDefault)
+                                 || (kind == kKindSpecial && a >= 1 && a < kSpecialNamesCount
+                                     && kSpecialNames[a][0]);
+            return lacking ? kRefusedNotAvailable : kRefusedValue;
+        }
         if (b.record[0] == kKindMacro && macroOk) {
             const Refusal r = macroOk(b.record[1], b.record[2], context);
             if (r != kRefusedNothing)

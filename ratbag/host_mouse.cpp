@@ -1,5 +1,6 @@
 #include "ratbag/host_mouse.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,14 @@
 namespace hxratbag {
 namespace {
 
-const char kMagic[4] = {'T', 'R', 'B', '1'};
+// The first version held the modes and the memory; the second adds the
+// buttons' memory after them: a count, then five bytes a button.
+const char kMagic[4] = {'T', 'R', 'B', '2'};
+const char kFirstMagic[4] = {'T', 'R', 'B', '1'};
 constexpr size_t kModeBytes = 1 + kMaxDpiStages * 3;
-constexpr size_t kFileSize = sizeof kMagic + kModeCount * kModeBytes + kMemorySize;
+constexpr size_t kFixedSize = sizeof kMagic + kModeCount * kModeBytes + kMemorySize;
+constexpr size_t kButtonBytes = 5;
+constexpr size_t kMaxButtonsKept = size_t(kMaxProfiles) * kMaxButtons;
 
 // Makes each missing folder of `path`, one level at a time.
 void makeFolders(const std::string& path)
@@ -33,6 +39,16 @@ std::vector<uint8_t> encode(const HostMouse& mouse)
             bytes.insert(bytes.end(), color.begin(), color.end());
     }
     bytes.insert(bytes.end(), mouse.memory.begin(), mouse.memory.end());
+    const size_t count = std::min(mouse.buttons.size(), kMaxButtonsKept);
+    bytes.push_back(uint8_t(count & 0xff));
+    bytes.push_back(uint8_t(count >> 8));
+    size_t written = 0;
+    for (const auto& [key, memory] : mouse.buttons) {
+        if (written++ == count)
+            break;
+        bytes.insert(bytes.end(),
+                     {key.first, key.second, uint8_t(memory.disabled), memory.slot, memory.repeat});
+    }
     return bytes;
 }
 
@@ -62,13 +78,20 @@ HostMouse loadHostMouse(const std::string& file)
     if (fd < 0)
         return mouse;
     struct stat st;
-    std::vector<uint8_t> bytes(kFileSize);
-    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-                       && size_t(st.st_size) == kFileSize
-                       && ::read(fd, bytes.data(), kFileSize) == ssize_t(kFileSize)
-                       && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
+    const size_t largest = kFixedSize + 2 + kMaxButtonsKept * kButtonBytes;
+    std::vector<uint8_t> bytes;
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) >= kFixedSize
+                && size_t(st.st_size) <= largest;
+    if (read) {
+        bytes.resize(size_t(st.st_size));
+        read = ::read(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
     ::close(fd);
-    if (!whole)
+    const bool first = read && std::memcmp(bytes.data(), kFirstMagic, sizeof kMagic) == 0
+                       && bytes.size() == kFixedSize;
+    const bool second = read && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0
+                        && bytes.size() >= kFixedSize + 2;
+    if (!first && !second)
         return mouse;
     const uint8_t* p = bytes.data() + sizeof kMagic;
     for (HostMode& mode : mouse.modes) {
@@ -78,6 +101,15 @@ HostMouse loadHostMouse(const std::string& file)
                 c = *p++;
     }
     std::memcpy(mouse.memory.data(), p, kMemorySize);
+    p += kMemorySize;
+    if (second) {
+        const size_t count = size_t(p[0] | (p[1] << 8));
+        p += 2;
+        if (bytes.size() != kFixedSize + 2 + count * kButtonBytes)
+            return HostMouse();
+        for (size_t i = 0; i < count; ++i, p += kButtonBytes)
+            mouse.buttons[{p[0], p[1]}] = ButtonMemory{p[2] != 0, p[3], p[4]};
+    }
     return mouse;
 }
 

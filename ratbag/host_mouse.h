@@ -1,13 +1,17 @@
 #pragma once
 // What ratbagd cannot hold for a mouse, kept on the host: the lift-off
-// distance and the stage colours of each mode, and the client's 64 KiB of
-// memory (every mode's settings and the macro slots). One file per mouse
-// model in the user's data folder, replaced whole on every change.
+// distance and the stage colours of each of the fixed map's modes, the
+// client's 64 KiB of memory (every mode's settings and the macro slots),
+// and per button what only this library knows: that the client disabled it
+// (API 1 reads a disabled button back as unknown) and which macro slot it
+// plays, how many times. One file per mouse model in the user's data
+// folder, replaced whole on every change.
 
 #include "contract/device_contract.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,12 +25,32 @@ struct HostMode
 {
     uint8_t lift = 1;
     std::array<std::array<uint8_t, 3>, kMaxDpiStages> colors{};
+
+    bool operator==(const HostMode& o) const { return lift == o.lift && colors == o.colors; }
+    bool operator!=(const HostMode& o) const { return !(*this == o); }
 };
+
+// What the client last set a button to, where the daemon cannot say it.
+struct ButtonMemory
+{
+    bool disabled = false;  // the client disabled it
+    uint8_t slot = 0xff;    // the macro slot it plays (0xff: none)
+    uint8_t repeat = 0;
+
+    bool operator==(const ButtonMemory& o) const
+    {
+        return disabled == o.disabled && slot == o.slot && repeat == o.repeat;
+    }
+    bool operator!=(const ButtonMemory& o) const { return !(*this == o); }
+};
+// By profile and button index: stable while the mouse is unplugged.
+using ButtonKey = std::pair<uint8_t, uint8_t>;
 
 struct HostMouse
 {
     std::array<HostMode, kModeCount> modes{};
     std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+    std::map<ButtonKey, ButtonMemory> buttons;
 
     const uint8_t* macroSlot(int slot) const
     {

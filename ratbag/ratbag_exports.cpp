@@ -78,6 +78,23 @@ int hxNotify(const char16_t* id, const char16_t*, int context, uint32_t value, u
     return RatbagLibrary::instance().notify(idText(id), value, scratch);
 }
 
+int hxDescribe(const char16_t* id, const char16_t*, int context, char* buffer, int size,
+               int* length)
+{
+    if (context != kContext || !buffer || !length || size < 0)
+        return hxratbag::kBadValue;
+    return RatbagLibrary::instance().describe(idText(id), buffer, size, length);
+}
+
+int hxApply(const char16_t* id, const char16_t*, int context, const char* change, int size)
+{
+    if (context != kContext || !change || size < 0)
+        return hxratbag::kBadValue;
+    if (size > hxcontract::kMaxChangeBytes)
+        return hxratbag::kBadSize;
+    return RatbagLibrary::instance().apply(idText(id), std::string(change, size_t(size)));
+}
+
 // Firmware and diagnostics: not through ratbagd.
 int hxDeviceExist(const char16_t*, const char16_t*, int)
 {

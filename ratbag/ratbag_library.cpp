@@ -1,11 +1,16 @@
 #include "ratbag/ratbag_library.h"
 
+#include "mouse/description.h"
+#include "ratbag/button_functions.h"
+#include "ratbag/change_planner.h"
+#include "ratbag/device_unit.h"
+#include "ratbag/fixed_map.h"
+#include "ratbag/mouse_view.h"
 #include "ratbag/ratbag_bus.h"
 #include "sim/list_block.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 namespace hxratbag {
@@ -13,6 +18,9 @@ namespace {
 
 constexpr int kSupportedApis[] = {1, 2};
 constexpr auto kStartWait = std::chrono::seconds(6);
+// One change of another program brings several signals: they are told as
+// one, this long after the first.
+constexpr guint kChangedDelayMs = 40;
 
 bool supportedApi(int api)
 {
@@ -20,9 +28,9 @@ bool supportedApi(int api)
            != std::end(kSupportedApis);
 }
 
-void logLine(const std::string& text)
+HostMode& hostMode(HostMouse& host, int mode)
 {
-    std::fprintf(stderr, "libhx-ratbag: %s\n", text.c_str());
+    return host.modes[size_t(std::min(std::max(mode, 0), kModeCount - 1))];
 }
 
 }  // namespace
@@ -118,8 +126,10 @@ void RatbagLibrary::loadAll()
 
 bool RatbagLibrary::loadDevice(const std::string& path, Entry* entry)
 {
-    if (!bus::readDevice(m_connection, path, &entry->device))
+    if (!device_unit::read(m_connection, path, &entry->device)) {
+        logLine("the mouse " + path + " cannot be read: left out");
         return false;
+    }
     entry->hostFile = hostMouseFile(entry->device.model);
     entry->host = loadHostMouse(entry->hostFile);
     return true;
@@ -132,12 +142,32 @@ void RatbagLibrary::raiseChange(uint32_t notification)
             callback(notification);
 }
 
+void RatbagLibrary::scheduleChanged()
+{
+    if (m_changedPending.exchange(true))
+        return;
+    GSource* source = g_timeout_source_new(kChangedDelayMs);
+    g_source_set_callback(
+        source,
+        [](gpointer self) -> gboolean {
+            auto* library = static_cast<RatbagLibrary*>(self);
+            library->m_changedPending = false;
+            library->raiseChange(kChanged);
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(source, m_context);
+    g_source_unref(source);
+}
+
 // ---- the bus's signals, on the library's thread ---------------------------
 
 void RatbagLibrary::onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                        const gchar*, GVariant* parameters, gpointer self)
 {
     auto* library = static_cast<RatbagLibrary*>(self);
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)")))
+        return;
     const gchar *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
     g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
     if (!newOwner || !*newOwner) {
@@ -168,23 +198,44 @@ void RatbagLibrary::onPropertiesChanged(GDBusConnection*, const gchar*, const gc
                                         gpointer self)
 {
     auto* library = static_cast<RatbagLibrary*>(self);
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) {
+        logLine(std::string("a PropertiesChanged of ") + path + " has type "
+                + g_variant_get_type_string(parameters) + ": left out");
+        return;
+    }
     const gchar* interface = nullptr;
     GVariant* changed = nullptr;
     g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed, nullptr);
     if (std::strcmp(interface, kManagerInterface) == 0) {
-        GVariant* devices = g_variant_lookup_value(changed, "Devices", G_VARIANT_TYPE("ao"));
+        // The list as the signal carries it, or read again where the signal
+        // only says it changed (or carries it in another type).
+        GVariant* devices =
+            g_variant_lookup_value(changed, "Devices", G_VARIANT_TYPE_OBJECT_PATH_ARRAY);
+        std::vector<std::string> paths;
         if (devices) {
-            std::vector<std::string> paths;
             GVariantIter it;
             g_variant_iter_init(&it, devices);
             const gchar* p = nullptr;
             while (g_variant_iter_next(&it, "&o", &p))
                 paths.push_back(p);
             g_variant_unref(devices);
-            library->devicesChanged(paths);
+        } else {
+            paths = bus::devicePaths(library->m_connection);
         }
+        library->devicesChanged(paths);
     } else {
-        library->applyChange(path, interface, changed);
+        bool outside = false;
+        {
+            std::lock_guard<std::mutex> lock(library->m_lock);
+            for (auto& [id, entry] : library->m_devices)
+                if (device_unit::owns(entry.device, path))
+                    outside =
+                        device_unit::followAll(entry.device, path, interface, changed) || outside;
+        }
+        // The model already held what the client wrote itself: a change
+        // here is another program's (Piper, ratbagctl, the mouse's button).
+        if (outside)
+            library->scheduleChanged();
     }
     g_variant_unref(changed);
 }
@@ -193,7 +244,7 @@ void RatbagLibrary::onResync(GDBusConnection*, const gchar*, const gchar* path, 
                              const gchar*, GVariant*, gpointer self)
 {
     // A write the mouse did not take: the daemon holds the mouse's values
-    // again; the model follows, and the client re-reads.
+    // again; the model follows, and the client reads them.
     auto* library = static_cast<RatbagLibrary*>(self);
     Entry fresh;
     if (!library->loadDevice(path, &fresh))
@@ -207,7 +258,8 @@ void RatbagLibrary::onResync(GDBusConnection*, const gchar*, const gchar* path, 
         it->second.dpiRead = it->second.buttonsRead = false;
         it->second.refusal = kRefusedNotTaken;
     }
-    library->raiseChange(kArrival);
+    // With the signals of the values put back, one change for the client.
+    library->scheduleChanged();
 }
 
 void RatbagLibrary::devicesChanged(const std::vector<std::string>& paths)
@@ -241,55 +293,6 @@ void RatbagLibrary::devicesChanged(const std::vector<std::string>& paths)
         raiseChange(kArrival);
 }
 
-void RatbagLibrary::applyChange(const std::string& path, const char* interface, GVariant* changed)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    for (auto& [id, entry] : m_devices) {
-        for (Profile& profile : entry.device.profiles) {
-            if (profile.path == path && std::strcmp(interface, kProfileInterface) == 0) {
-                gboolean active = FALSE;
-                if (g_variant_lookup(changed, "IsActive", "b", &active)) {
-                    profile.active = active;
-                    // One profile is active: the others are not.
-                    if (active)
-                        for (Profile& other : entry.device.profiles)
-                            other.active = &other == &profile;
-                }
-                guint32 rate = 0;
-                if (g_variant_lookup(changed, "ReportRate", "u", &rate))
-                    profile.reportRate = rate;
-                return;
-            }
-            for (Resolution& r : profile.resolutions) {
-                if (r.path != path)
-                    continue;
-                if (GVariant* v = g_variant_lookup_value(changed, "Resolution", nullptr)) {
-                    r.dpi = bus::resolutionValue(v);
-                    g_variant_unref(v);
-                }
-                gboolean b = FALSE;
-                if (g_variant_lookup(changed, "IsActive", "b", &b))
-                    r.active = b;
-                if (g_variant_lookup(changed, "IsDefault", "b", &b))
-                    r.isDefault = b;
-                if (g_variant_lookup(changed, "IsDisabled", "b", &b))
-                    r.disabled = b;
-                return;
-            }
-            for (Button& b : profile.buttons) {
-                if (b.path != path)
-                    continue;
-                if (GVariant* v =
-                        g_variant_lookup_value(changed, "Mapping", G_VARIANT_TYPE("(uv)"))) {
-                    b.mapping = bus::readMapping(v);
-                    g_variant_unref(v);
-                }
-                return;
-            }
-        }
-    }
-}
-
 // ---- the client's calls ----------------------------------------------------
 
 RatbagLibrary::Entry* RatbagLibrary::find(const std::string& id)
@@ -318,6 +321,124 @@ int RatbagLibrary::listDevices(const uint32_t* filterWords, uint8_t* block, int 
     return kOk;
 }
 
+int RatbagLibrary::describe(const std::string& id, char* buffer, int size, int* length)
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Entry* e = find(id);
+        if (!e)
+            return kNoSuchDevice;
+        text = mouse::describe(viewOf(e->device, e->host, m_api));
+    }
+    *length = int(text.size());
+    if (int(text.size()) > size)
+        return kBadSize;
+    std::memcpy(buffer, text.data(), text.size());
+    return kOk;
+}
+
+int RatbagLibrary::apply(const std::string& id, const std::string& text)
+{
+    mouse::Change c;
+    std::string error;
+    if (!mouse::readChange(text, &c, &error)) {
+        logLine("a change refused: " + error);
+        return refuse(id, kRefusedValue);
+    }
+    return change(id, c);
+}
+
+int RatbagLibrary::change(const std::string& id, const mouse::Change& c)
+{
+    WritePlan plan;
+    std::string devicePath;
+    std::map<ButtonKey, ButtonMemory> memory;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Entry* e = find(id);
+        if (!e)
+            return kNoSuchDevice;
+        // A macro a button is to play must be one the daemon can take.
+        const auto macroOk = [](int slot, int repeat, void* host) {
+            Refusal refusal = kRefusedNothing;
+            const HostMouse* h = static_cast<const HostMouse*>(host);
+            if (!h->macroSlot(slot) || h->macroSlot(slot)[0] != kMacroMagic)
+                return kRefusedValue;
+            macroEventsFromSlot(h->macroSlot(slot), std::max(repeat, 1), &refusal);
+            return refusal;
+        };
+        e->refusal = mouse::check(viewOf(e->device, e->host, m_api), c, macroOk, &e->host);
+        memory = e->host.buttons;
+        if (e->refusal == kRefusedNothing)
+            e->refusal = planChange(e->device, e->host, m_api, c, &plan, &memory);
+        if (e->refusal != kRefusedNothing)
+            return kBadValue;
+        devicePath = e->device.path;
+        if (plan.empty()) {
+            if (memory != e->host.buttons) {
+                HostMouse kept = e->host;
+                kept.buttons = memory;
+                if (!saveHostMouse(e->hostFile, kept))
+                    return e->refusal = kRefusedHostStore, kBadValue;
+                e->host = std::move(kept);
+            }
+            return kOk;
+        }
+        for (const PlannedCall& call : plan.calls)
+            device_unit::expect(e->device, call);
+    }
+    return carryOut(id, plan, devicePath, memory);
+}
+
+int RatbagLibrary::carryOut(const std::string& id, const WritePlan& plan,
+                            const std::string& devicePath,
+                            const std::map<ButtonKey, ButtonMemory>& memory)
+{
+    std::vector<device_unit::ReadBackValue> readBack;
+    const device_unit::Outcome outcome =
+        device_unit::carryOut(m_connection, plan, devicePath, &readBack);
+    std::lock_guard<std::mutex> lock(m_lock);
+    Entry* e = find(id);
+    if (e)
+        for (const device_unit::ReadBackValue& r : readBack)
+            device_unit::follow(e->device, r.path, r.interface, r.property.c_str(), r.value);
+    device_unit::release(readBack);
+    if (!e)
+        return kNoSuchDevice;
+    // The fixed map's blocks are read again before the next one is written.
+    e->dpiRead = e->buttonsRead = false;
+    if (!outcome.sent) {
+        logLine("a change of " + id + " failed: " + outcome.failed);
+        e->refusal = m_state == kStateReady ? kRefusedDaemonError : kRefusedNoDaemon;
+        return kBadValue;
+    }
+    if (!outcome.taken) {
+        // ratbagd takes a value it does not offer without a word and keeps
+        // the old one: the read-back tells.
+        e->refusal = kRefusedNotTaken;
+        return kBadValue;
+    }
+    if (memory != e->host.buttons) {
+        HostMouse kept = e->host;
+        kept.buttons = memory;
+        if (!saveHostMouse(e->hostFile, kept)) {
+            e->refusal = kRefusedHostStore;
+            return kBadValue;
+        }
+        e->host = std::move(kept);
+    }
+    return kOk;
+}
+
+int RatbagLibrary::refuse(const std::string& id, Refusal refusal)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (Entry* e = find(id))
+        e->refusal = refusal;
+    return refusal == kRefusedNoDaemon ? kNoSuchDevice : kBadValue;
+}
+
 int RatbagLibrary::readProperty(const std::string& id, uint8_t* buffer, int size, int property)
 {
     std::vector<uint8_t> value;
@@ -338,19 +459,21 @@ int RatbagLibrary::readProperty(const std::string& id, uint8_t* buffer, int size
         }
         case kPropActiveMode: value = {uint8_t(mode)}; break;
         case kPropDpiStages:
-            e->lastDpi = dpiBlock(profile, e->host.modes[size_t(std::min(mode, kModeCount - 1))]);
+            e->lastDpi = dpiBlock(profile, hostMode(e->host, mode));
             e->dpiRead = true;
             value.assign(e->lastDpi.begin(), e->lastDpi.end());
             break;
         case kPropReportRate: value = {uint8_t(rateCode(profile.reportRate))}; break;
-        case kPropLiftOff:
-            value = {e->host.modes[size_t(std::min(mode, kModeCount - 1))].lift};
-            break;
+        case kPropLiftOff: value = {hostMode(e->host, mode).lift}; break;
         case kPropButtonMap:
-            for (int i = 0; i < kButtonMapSize / 4; ++i) {
-                const auto record = size_t(i) < profile.buttons.size()
-                                        ? hxButton(profile.buttons[size_t(i)].mapping, e->host)
-                                        : std::array<uint8_t, 4>{};
+            for (int i = 0; i < kButtonCount; ++i) {
+                const auto memory = e->host.buttons.find({uint8_t(mode), uint8_t(i)});
+                const mouse::Record record =
+                    size_t(i) < profile.buttons.size()
+                        ? recordOf(profile.buttons[size_t(i)].mapping,
+                                   memory == e->host.buttons.end() ? nullptr : &memory->second,
+                                   e->host)
+                        : mouse::Record{};
                 std::copy(record.begin(), record.end(), e->lastButtons.begin() + i * 4);
             }
             e->buttonsRead = true;
@@ -371,299 +494,89 @@ int RatbagLibrary::readProperty(const std::string& id, uint8_t* buffer, int size
     return kOk;
 }
 
-int RatbagLibrary::refuse(const std::string& id, Refusal refusal)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (Entry* e = find(id))
-        e->refusal = refusal;
-    return refusal == kRefusedNoDaemon ? kNoSuchDevice : kBadValue;
-}
-
 int RatbagLibrary::writeProperty(const std::string& id, const uint8_t* data, int size, int property)
 {
-    int expected = 0;
-    switch (property) {
-    case kPropActiveMode:
-    case kPropReportRate:
-    case kPropLiftOff: expected = 1; break;
-    case kPropDpiStages: expected = kDpiBlockSize; break;
-    case kPropButtonMap: expected = kButtonMapSize; break;
-    case kPropFirmwareInfo:
-    case kPropCapabilities:
-    case kPropLastRefusal:
-    case kPropLibraryState: return kReadOnly;
-    default: return kNoSuchProperty;
-    }
-    if (size != expected)
+    if (propertyReadOnly(property))
+        return kReadOnly;
+    if (!propertySize(property))
+        return kNoSuchProperty;
+    if (size != propertySize(property))
         return kBadSize;
+    mouse::Change c;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         Entry* e = find(id);
         if (!e)
             return kNoSuchDevice;
         e->refusal = kRefusedNothing;
-        if (property == kPropLiftOff) {
+        const int mode = e->device.activeProfile();
+        const Profile& profile = e->device.profiles[size_t(mode)];
+        c.profile = mode;
+        switch (property) {
+        case kPropActiveMode:
+            c.profile = data[0];
+            c.activate = true;
+            break;
+        case kPropLiftOff: {
             // Kept on the host: ratbagd has no lift-off distance.
             if (data[0] != 1 && data[0] != 2)
                 return e->refusal = kRefusedValue, kBadValue;
-            e->host.modes[size_t(std::min(e->device.activeProfile(), kModeCount - 1))].lift =
-                data[0];
-            return saveHostMouse(e->hostFile, e->host) ? kOk : kBadValue;
+            HostMouse kept = e->host;
+            hostMode(kept, mode).lift = data[0];
+            if (!saveHostMouse(e->hostFile, kept))
+                return e->refusal = kRefusedHostStore, kBadValue;
+            e->host = std::move(kept);
+            return kOk;
         }
-    }
-    switch (property) {
-    case kPropActiveMode: return writeMode(id, data[0]);
-    case kPropDpiStages: return writeDpi(id, data);
-    case kPropReportRate: return writeRate(id, data[0]);
-    default: return writeButtons(id, data);
-    }
-}
-
-int RatbagLibrary::writeMode(const std::string& id, int mode)
-{
-    std::string path;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        Entry* e = find(id);
-        if (!e)
-            return kNoSuchDevice;
-        if (mode < 0 || size_t(mode) >= e->device.profiles.size())
-            return e->refusal = kRefusedNotAvailable, kBadValue;
-        if (e->device.profiles[size_t(mode)].active)
-            return kOk;
-        path = e->device.profiles[size_t(mode)].path;
-    }
-    // A profile switch is the mouse's own: one call, nothing to commit.
-    if (!bus::callMethod(m_connection, path, kProfileInterface, "SetActive"))
-        return refuse(id, kRefusedNoDaemon);
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (Entry* e = find(id)) {
-        for (size_t i = 0; i < e->device.profiles.size(); ++i)
-            e->device.profiles[i].active = int(i) == mode;
-        e->dpiRead = e->buttonsRead = false;
-    }
-    return kOk;
-}
-
-int RatbagLibrary::writeDpi(const std::string& id, const uint8_t* block)
-{
-    Profile profile;
-    std::string devicePath;
-    DpiPlan plan;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        Entry* e = find(id);
-        if (!e)
-            return kNoSuchDevice;
-        const int mode = e->device.activeProfile();
-        profile = e->device.profiles[size_t(mode)];
-        devicePath = e->device.path;
-        plan = planDpi(profile, m_api >= 2, block, e->dpiRead ? e->lastDpi.data() : nullptr);
-        if (plan.refusal != kRefusedNothing)
-            return e->refusal = plan.refusal, kBadValue;
-        // The colours are the host's.
-        HostMode& host = e->host.modes[size_t(std::min(mode, kModeCount - 1))];
-        bool coloursChanged = false;
-        for (int i = 0; i < kMaxDpiStages; ++i)
-            for (int c = 0; c < 3; ++c) {
-                const uint8_t v = block[2 + i * 5 + 2 + c];
-                coloursChanged = coloursChanged || host.colors[size_t(i)][size_t(c)] != v;
-                host.colors[size_t(i)][size_t(c)] = v;
-            }
-        if (coloursChanged)
-            saveHostMouse(e->hostFile, e->host);
-        std::copy(block, block + kDpiBlockSize, e->lastDpi.begin());
-        e->dpiRead = true;
-    }
-    const bool anything = !plan.dpis.empty() || !plan.disabled.empty() || plan.activate >= 0;
-    if (!anything)
-        return kOk;
-    bool sent = true;
-    for (const auto& [index, dpi] : plan.dpis)
-        sent = sent
-               && bus::setProperty(m_connection, profile.resolutions[size_t(index)].path,
-                                   kResolutionInterface, "Resolution",
-                                   g_variant_new_variant(g_variant_new_uint32(dpi)));
-    for (const auto& [index, disabled] : plan.disabled)
-        sent = sent
-               && bus::setProperty(m_connection, profile.resolutions[size_t(index)].path,
-                                   kResolutionInterface, "IsDisabled",
-                                   g_variant_new_boolean(disabled));
-    // The stage the user makes active is also the one the mouse starts in.
-    if (plan.activate >= 0) {
-        const Resolution& r = profile.resolutions[size_t(plan.activate)];
-        sent = sent && bus::callMethod(m_connection, r.path, kResolutionInterface, "SetActive");
-        if (!r.isDefault)
-            sent =
-                sent && bus::callMethod(m_connection, r.path, kResolutionInterface, "SetDefault");
-    }
-    sent = sent && bus::callMethod(m_connection, devicePath, kDeviceInterface, "Commit");
-    if (!sent)
-        return refuse(id, kRefusedNoDaemon);
-    // ratbagd takes a value it does not offer without a word and keeps the
-    // old one: what it holds now is read back.
-    bool taken = true;
-    std::vector<std::pair<int, uint32_t>> held;
-    for (const auto& [index, dpi] : plan.dpis) {
-        GVariant* v = bus::getProperty(m_connection, profile.resolutions[size_t(index)].path,
-                                       kResolutionInterface, "Resolution");
-        const uint32_t now = v ? bus::resolutionValue(v) : 0;
-        if (v)
-            g_variant_unref(v);
-        held.push_back({index, now});
-        taken = taken && now == dpi;
-    }
-    std::lock_guard<std::mutex> lock(m_lock);
-    Entry* e = find(id);
-    if (!e)
-        return kNoSuchDevice;
-    for (Profile& p : e->device.profiles) {
-        if (p.path != profile.path)
-            continue;
-        for (const auto& [index, now] : held)
-            p.resolutions[size_t(index)].dpi = now;
-        for (const auto& [index, disabled] : plan.disabled)
-            p.resolutions[size_t(index)].disabled = disabled;
-        if (plan.activate >= 0)
-            for (size_t i = 0; i < p.resolutions.size(); ++i)
-                p.resolutions[i].active = p.resolutions[i].isDefault = int(i) == plan.activate;
-    }
-    if (!taken) {
-        e->dpiRead = false;
-        return e->refusal = kRefusedNotTaken, kBadValue;
-    }
-    return kOk;
-}
-
-int RatbagLibrary::writeRate(const std::string& id, int code)
-{
-    std::string profilePath, devicePath;
-    const uint32_t hz = rateHz(code);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        Entry* e = find(id);
-        if (!e)
-            return kNoSuchDevice;
-        const Profile& profile = e->device.profiles[size_t(e->device.activeProfile())];
-        // ratbagd takes any rate; the mouse refuses one it does not have
-        // only later, when the change is written.
-        if (!hz
-            || std::find(profile.reportRates.begin(), profile.reportRates.end(), hz)
-                   == profile.reportRates.end())
-            return e->refusal = kRefusedValue, kBadValue;
-        if (profile.reportRate == hz)
-            return kOk;
-        profilePath = profile.path;
-        devicePath = e->device.path;
-    }
-    if (!bus::setProperty(m_connection, profilePath, kProfileInterface, "ReportRate",
-                          g_variant_new_uint32(hz))
-        || !bus::callMethod(m_connection, devicePath, kDeviceInterface, "Commit"))
-        return refuse(id, kRefusedNoDaemon);
-    GVariant* v = bus::getProperty(m_connection, profilePath, kProfileInterface, "ReportRate");
-    const uint32_t now =
-        v && g_variant_is_of_type(v, G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(v) : 0;
-    if (v)
-        g_variant_unref(v);
-    std::lock_guard<std::mutex> lock(m_lock);
-    Entry* e = find(id);
-    if (!e)
-        return kNoSuchDevice;
-    for (Profile& p : e->device.profiles)
-        if (p.path == profilePath)
-            p.reportRate = now;
-    if (now != hz)
-        return e->refusal = kRefusedNotTaken, kBadValue;
-    return kOk;
-}
-
-int RatbagLibrary::writeButtons(const std::string& id, const uint8_t* records)
-{
-    std::vector<std::pair<std::string, ButtonMapping>> changes;
-    std::string devicePath;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        Entry* e = find(id);
-        if (!e)
-            return kNoSuchDevice;
-        const Profile& profile = e->device.profiles[size_t(e->device.activeProfile())];
-        devicePath = e->device.path;
-        // Records past the mouse's buttons have no button to go to.
-        const size_t count = std::min<size_t>(profile.buttons.size(), kButtonMapSize / 4);
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* record = records + i * 4;
-            if (e->buttonsRead && std::equal(record, record + 4, e->lastButtons.begin() + i * 4))
-                continue;  // the client did not change it
+        case kPropReportRate:
+            if (!rateHz(data[0]))
+                return e->refusal = kRefusedValue, kBadValue;
+            c.rate = rateHz(data[0]);
+            break;
+        case kPropDpiStages: {
             Refusal refusal = kRefusedNothing;
-            const ButtonMapping mapping =
-                ratbagMapping(record, profile.buttons[i].actionTypes, e->host, &refusal);
-            if (refusal != kRefusedNothing)
+            if (!changeFromDpiBlock(profile, m_api >= 2, data,
+                                    e->dpiRead ? e->lastDpi.data() : nullptr, &c, &refusal))
                 return e->refusal = refusal, kBadValue;
-            if (mapping != profile.buttons[i].mapping)
-                changes.push_back({profile.buttons[i].path, mapping});
+            // The colours are the host's.
+            HostMouse kept = e->host;
+            for (int i = 0; i < kMaxDpiStages; ++i)
+                std::copy(data + 2 + i * 5 + 2, data + 2 + i * 5 + 5,
+                          hostMode(kept, mode).colors[size_t(i)].begin());
+            if (kept.modes != e->host.modes) {
+                if (!saveHostMouse(e->hostFile, kept))
+                    return e->refusal = kRefusedHostStore, kBadValue;
+                e->host = std::move(kept);
+            }
+            break;
         }
-        std::copy(records, records + kButtonMapSize, e->lastButtons.begin());
-        e->buttonsRead = true;
+        default:  // kPropButtonMap
+            changeFromButtonBlock(profile, data, e->buttonsRead ? e->lastButtons.data() : nullptr,
+                                  &c);
+            break;
+        }
     }
-    if (changes.empty())
-        return kOk;
-    if (!applyMappings(changes, devicePath))
-        return refuse(id, kRefusedNotTaken);
-    return kOk;
-}
-
-bool RatbagLibrary::applyMappings(const std::vector<std::pair<std::string, ButtonMapping>>& changes,
-                                  const std::string& devicePath)
-{
-    int api = 0;
-    {
+    const int status = change(id, c);
+    if (status == kOk) {
         std::lock_guard<std::mutex> lock(m_lock);
-        api = m_api;
-    }
-    bool sent = true;
-    for (const auto& [path, mapping] : changes) {
-        // On API 1 a mapping of type "none" brings the daemon down: a button
-        // is disabled with its own method there.
-        if (mapping.type == kActionNone && api < 2)
-            sent = sent && bus::callMethod(m_connection, path, kButtonInterface, "Disable");
-        else
-            sent = sent
-                   && bus::setProperty(m_connection, path, kButtonInterface, "Mapping",
-                                       bus::mappingVariant(mapping));
-    }
-    sent = sent && bus::callMethod(m_connection, devicePath, kDeviceInterface, "Commit");
-    bool taken = sent;
-    std::vector<std::pair<std::string, ButtonMapping>> held;
-    for (const auto& [path, mapping] : changes) {
-        GVariant* v = bus::getProperty(m_connection, path, kButtonInterface, "Mapping");
-        ButtonMapping now;
-        if (v) {
-            now = bus::readMapping(v);
-            g_variant_unref(v);
+        if (Entry* e = find(id)) {
+            if (property == kPropDpiStages) {
+                std::copy(data, data + kDpiBlockSize, e->lastDpi.begin());
+                e->dpiRead = true;
+            } else if (property == kPropButtonMap) {
+                std::copy(data, data + kButtonMapSize, e->lastButtons.begin());
+                e->buttonsRead = true;
+            }
         }
-        held.push_back({path, now});
-        taken = taken && now == mapping;
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    for (auto& [id, entry] : m_devices) {
-        if (entry.device.path != devicePath)
-            continue;
-        for (Profile& p : entry.device.profiles)
-            for (Button& b : p.buttons)
-                for (const auto& [path, now] : held)
-                    if (b.path == path)
-                        b.mapping = now;
-        if (!taken)
-            entry.buttonsRead = false;
-    }
-    return taken;
+    return status;
 }
 
 int RatbagLibrary::read(const std::string& id, uint8_t* buffer, int size, int address)
 {
-    if (size < 0 || size > 2048)
+    if (size < 0 || size > kMaxTransfer)
         return kBadSize;
-    if (address < 0 || address + size > kMemorySize)
+    if (address < 0 || address > kMemorySize - size)
         return kBadAddress;
     std::lock_guard<std::mutex> lock(m_lock);
     Entry* e = find(id);
@@ -675,52 +588,80 @@ int RatbagLibrary::read(const std::string& id, uint8_t* buffer, int size, int ad
 
 int RatbagLibrary::write(const std::string& id, const uint8_t* data, int size, int address)
 {
-    if (size < 0 || size > 2048)
+    if (size < 0 || size > kMaxTransfer)
         return kBadSize;
-    if (address < 0 || address + size > kMemorySize)
+    if (address < 0 || address > kMemorySize - size)
         return kBadAddress;
-    std::vector<std::pair<std::string, ButtonMapping>> changes;
-    std::string devicePath;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         Entry* e = find(id);
         if (!e)
             return kNoSuchDevice;
-        // Buttons that play a macro of the slots written keep playing it:
-        // they are found before the slot changes, and given the new macro.
-        std::vector<std::pair<const Button*, std::array<uint8_t, 4>>> playing;
-        for (const Profile& p : e->device.profiles)
-            for (const Button& b : p.buttons) {
-                const auto record = hxButton(b.mapping, e->host);
-                const int slotStart = kMacroBase + record[1] * kMacroSlotSize;
-                if (record[0] == 5 && slotStart < address + size
-                    && slotStart + kMacroSlotSize > address)
-                    playing.push_back({&b, record});
-            }
-        std::memcpy(e->host.memory.data() + address, data, size_t(size));
-        if (!saveHostMouse(e->hostFile, e->host))
-            return kBadValue;
-        for (const auto& [button, record] : playing) {
-            Refusal refusal = kRefusedNothing;
-            const ButtonMapping mapping =
-                ratbagMapping(record.data(), button->actionTypes, e->host, &refusal);
-            if (refusal == kRefusedNothing && mapping != button->mapping)
-                changes.push_back({button->path, mapping});
-        }
-        devicePath = e->device.path;
+        HostMouse kept = e->host;
+        std::memcpy(kept.memory.data() + address, data, size_t(size));
+        if (!saveHostMouse(e->hostFile, kept))
+            return e->refusal = kRefusedHostStore, kBadValue;
+        e->host = std::move(kept);
     }
-    if (!changes.empty() && !applyMappings(changes, devicePath))
-        return refuse(id, kRefusedNotTaken);
-    return kOk;
+    if (size == 0 || address + size <= kMacroBase)
+        return kOk;
+    const int first = std::max(0, (address - kMacroBase) / kMacroSlotSize);
+    const int last = (address + size - 1 - kMacroBase) / kMacroSlotSize;
+    return replayMacros(id, first, std::min(last, kMacroSlots - 1));
+}
+
+int RatbagLibrary::replayMacros(const std::string& id, int first, int last)
+{
+    WritePlan plan;
+    std::string devicePath;
+    std::map<ButtonKey, ButtonMemory> memory;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Entry* e = find(id);
+        if (!e)
+            return kNoSuchDevice;
+        memory = e->host.buttons;
+        devicePath = e->device.path;
+        // Buttons that play one of the slots keep playing it, with its new
+        // events: every profile's, in one commit. A slot cleared for the
+        // moment leaves its buttons as they are.
+        for (size_t p = 0; p < e->device.profiles.size(); ++p) {
+            const Profile& profile = e->device.profiles[p];
+            for (size_t b = 0; b < profile.buttons.size(); ++b) {
+                const auto it = memory.find({uint8_t(p), uint8_t(b)});
+                if (it == memory.end() || it->second.slot < first || it->second.slot > last)
+                    continue;
+                Refusal refusal = kRefusedNothing;
+                const ButtonMapping mapping =
+                    mappingFor({kKindMacro, it->second.slot, it->second.repeat, 0},
+                               profile.buttons[b].actionTypes, e->host, &refusal);
+                if (refusal == kRefusedNothing && mapping != profile.buttons[b].mapping) {
+                    mouse::Change one;
+                    one.profile = int(p);
+                    one.buttons.push_back(
+                        {int(b), {kKindMacro, it->second.slot, it->second.repeat, 0}});
+                    planChange(e->device, e->host, m_api, one, &plan, &memory);
+                }
+            }
+        }
+        if (plan.empty())
+            return kOk;
+        for (const PlannedCall& call : plan.calls)
+            device_unit::expect(e->device, call);
+    }
+    return carryOut(id, plan, devicePath, memory);
 }
 
 int RatbagLibrary::notify(const std::string& id, uint32_t value, uint8_t* scratch)
 {
     const uint8_t type = uint8_t(value & 0xff), data = uint8_t((value >> 8) & 0xff);
     int status = kOk;
-    if (type == 1)
-        status = writeMode(id, data);
-    else {
+    if (type == 1) {
+        mouse::Change c;
+        c.profile = data;
+        c.activate = true;
+        status = change(id, c);
+    } else {
         std::lock_guard<std::mutex> lock(m_lock);
         status = find(id) ? kOk : kNoSuchDevice;  // other notices: nothing to tell ratbagd
     }

@@ -1,17 +1,20 @@
 #pragma once
-// The library's one instance: the mice ratbagd shows, kept as a model that
-// follows the daemon's signals, with what the daemon cannot hold kept on the
-// host; the library's own thread, which watches the bus and raises the
-// client's notifications; and the client's calls, answered from the model
-// (reads) or carried to the daemon (writes: only what changed, checked
-// first, committed once, read back).
+// The library's one instance: the mice ratbagd shows, kept as models that
+// follow the daemon's signals (device_unit.h), with what the daemon cannot
+// hold kept on the host; the library's own thread, which watches the bus
+// and raises the client's notifications (an outside change of a mouse
+// included); and the client's calls. Reads answer from the models. Every
+// write, whether a change of a profile or a fixed-map property block, is
+// one change: checked whole against the mouse's view, planned by the units
+// of the objects it touches, sent as one batch with one commit, read back.
 //
-// No lock is held while the client's callback runs: the client lists the
-// devices again from inside a notification.
+// No lock is held while the client's callback runs (the client lists the
+// devices again from inside a notification), nor during a call to the bus.
 
+#include "mouse/change.h"
 #include "ratbag/host_mouse.h"
-#include "ratbag/hx_mapping.h"
 #include "ratbag/ratbag_model.h"
+#include "ratbag/write_plan.h"
 
 #include <gio/gio.h>
 
@@ -41,6 +44,8 @@ public:
     int read(const std::string& id, uint8_t* buffer, int size, int address);
     int write(const std::string& id, const uint8_t* data, int size, int address);
     int notify(const std::string& id, uint32_t value, uint8_t* scratch);
+    int describe(const std::string& id, char* buffer, int size, int* length);
+    int apply(const std::string& id, const std::string& text);
 
 private:
     struct Entry
@@ -48,8 +53,9 @@ private:
         Device device;
         std::string hostFile;
         HostMouse host;
-        // What the client last read, so a write changes only what the
-        // client changed (never puts back a value another program set).
+        // What the client last read of the fixed map's blocks, so a block
+        // written back changes only what the client changed (never puts
+        // back a value another program set).
         bool dpiRead = false;
         std::array<uint8_t, kDpiBlockSize> lastDpi{};
         bool buttonsRead = false;
@@ -62,6 +68,9 @@ private:
     void loadAll();
     bool loadDevice(const std::string& path, Entry* entry);
     void raiseChange(uint32_t notification);
+    // An outside change seen: the client is told once, shortly, however
+    // many signals one change brought.
+    void scheduleChanged();
 
     static void onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar*, GVariant* parameters, gpointer self);
@@ -70,17 +79,18 @@ private:
     static void onResync(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
                          const gchar*, GVariant*, gpointer self);
     void devicesChanged(const std::vector<std::string>& paths);
-    void applyChange(const std::string& path, const char* interface, GVariant* changed);
 
     // Locked: the entry of a hardware id, or null.
     Entry* find(const std::string& id);
-    int writeMode(const std::string& id, int mode);
-    int writeDpi(const std::string& id, const uint8_t* block);
-    int writeRate(const std::string& id, int code);
-    int writeButtons(const std::string& id, const uint8_t* records);
-    // Sets the mappings on the daemon, commits once and reads them back.
-    bool applyMappings(const std::vector<std::pair<std::string, ButtonMapping>>& changes,
-                       const std::string& devicePath);
+    // The one write road.
+    int change(const std::string& id, const mouse::Change& change);
+    // Sends a plan for the entry and takes in what it read back; the
+    // memory of the buttons is kept only when the daemon kept the change.
+    int carryOut(const std::string& id, const WritePlan& plan, const std::string& devicePath,
+                 const std::map<ButtonKey, ButtonMemory>& memory);
+    // Buttons that play a macro slot from `first` to `last` are given the
+    // slot's new events.
+    int replayMacros(const std::string& id, int first, int last);
     int refuse(const std::string& id, Refusal refusal);
 
     std::mutex m_lock;
@@ -92,6 +102,7 @@ private:
     GMainContext* m_context = nullptr;
     GMainLoop* m_loop = nullptr;
     GDBusConnection* m_connection = nullptr;
+    std::atomic<bool> m_changedPending{false};
     std::thread m_thread;
     std::mutex m_readyLock;
     std::condition_variable m_readyChanged;

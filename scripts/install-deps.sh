@@ -29,6 +29,10 @@ packages=(
   libkf5config-bin xfconf libxfconf-0-3
   # The mouse daemon of the mice people own, and the tests' stand-in for it
   ratbagd python3-dbus-next
+  # The real daemon's developer edition, built for the tests from libratbag's
+  # source (scripts/build_ratbagd_devel.sh), serves test mice
+  meson libudev-dev libevdev-dev libjson-glib-dev libsystemd-dev libunistring-dev check swig
+  python3-dev
   # The desktop portal as Debian 12's KDE session runs it: the hot-key test
   # binds through it.
   xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
@@ -103,6 +107,9 @@ checks=(
   "dbus_next|python3-dbus-next|python"
   "ratbagd|ratbagd|version"
   "ratbagctl|ratbagd|version"
+  "meson|meson|version"
+  "swig|swig|libs"
+  "dbus-monitor|dbus-bin|libs"
 )
 
 # Debian's ESLint needs its modules from Debian's folders, where a Node.js

@@ -1,10 +1,14 @@
 // The ratbag library's readings of bytes from outside it, on hostile
 // content: the host's file of a mouse (any bytes), and what the client
-// writes (a DPI block, button records, a macro slot in the memory). Each
-// reading either refuses or gives what the daemon can take: values from the
-// mouse's lists, macros within the daemon's length, records that read back.
+// writes (a DPI block, button records, macro slots in the memory, where the
+// fuzzed bytes land as well as at the start). Each reading either refuses
+// or gives what the daemon can take: values from the mouse's lists, macros
+// within the daemon's length, records that read back as themselves.
 
-#include "ratbag/hx_mapping.h"
+#include "mouse/description.h"
+#include "ratbag/button_functions.h"
+#include "ratbag/fixed_map.h"
+#include "ratbag/mouse_view.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,12 +25,13 @@ namespace {
 Profile sampleProfile()
 {
     Profile p;
-    p.dpiList = {400, 800, 1200, 1600, 3200};
     p.reportRates = {125, 1000};
+    const std::vector<uint32_t> list = {400, 800, 1200, 1600, 3200};
     for (int i = 0; i < 4; ++i) {
         Resolution r;
-        r.dpi = p.dpiList[size_t(i)];
+        r.x = r.y = list[size_t(i)];
         r.active = i == 1;
+        r.dpiList = list;
         p.resolutions.push_back(r);
     }
     for (int i = 0; i < 8; ++i) {
@@ -54,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (host.memory.size() != size_t(kMemorySize))
         std::abort();
 
-    // The fuzzed bytes as the client's memory (the macro slots).
-    std::memcpy(host.memory.data(), data, std::min<size_t>(size, kMemorySize));
+    // The fuzzed bytes as the client's memory: at its start, and at the
+    // first macro slots, where the reading of macros begins.
+    const size_t taken = std::min<size_t>(size, kMemorySize - kMacroBase);
+    std::memcpy(host.memory.data(), data, std::min<size_t>(size, kMacroBase));
+    std::memcpy(host.memory.data() + kMacroBase, data, taken);
     for (int slot = 0; slot < kMacroSlots; ++slot) {
         Refusal refusal = kRefusedNothing;
         const auto events = macroEventsFromSlot(host.macroSlot(slot), 1 + slot % 4, &refusal);
@@ -64,24 +72,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    const Profile profile = sampleProfile();
+    Profile profile = sampleProfile();
     if (size >= size_t(kDpiBlockSize)) {
         for (bool canDisable : {false, true}) {
-            const DpiPlan plan = planDpi(profile, canDisable, data, nullptr);
-            for (const auto& [index, dpi] : plan.dpis)
-                if (index < 0 || size_t(index) >= profile.resolutions.size()
-                    || std::find(profile.dpiList.begin(), profile.dpiList.end(), dpi)
-                           == profile.dpiList.end())
+            mouse::Change change;
+            Refusal refusal = kRefusedNothing;
+            if (!changeFromDpiBlock(profile, canDisable, data, nullptr, &change, &refusal))
+                continue;
+            for (const mouse::StageChange& s : change.stages)
+                if (s.index < 0 || size_t(s.index) >= profile.resolutions.size())
                     std::abort();
         }
     }
     for (size_t at = 0; at + 4 <= std::min<size_t>(size, 128); at += 4) {
         Refusal refusal = kRefusedNothing;
-        const ButtonMapping m =
-            ratbagMapping(data + at, profile.buttons[0].actionTypes, host, &refusal);
+        const mouse::Record record{data[at], data[at + 1], data[at + 2], data[at + 3]};
+        const ButtonMapping m = mappingFor(record, profile.buttons[0].actionTypes, host, &refusal);
         if (refusal == kRefusedNothing && m.macro.size() > size_t(kMaxMacroEvents))
             std::abort();
-        hxButton(m, host);
+        profile.buttons[at / 4 % profile.buttons.size()].mapping = m;
+        mouse::OtherFunction other;
+        recordOf(m, nullptr, host, &other);
     }
+    // The whole mouse as the page would read it, and back.
+    Device device;
+    device.profiles = {profile};
+    device.profiles[0].active = true;
+    mouse::Device read;
+    std::string error;
+    if (!mouse::readDescription(mouse::describe(viewOf(device, host, 1)), &read, &error))
+        std::abort();
     return 0;
 }

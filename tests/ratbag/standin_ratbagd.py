@@ -15,7 +15,15 @@ daemon's traps, which a client must live with:
 - Commit() only schedules the write; a failure comes back later as the
   device's Resync signal, with every value as the mouse holds it;
 - on API 1, setting a button's mapping to type 0 (none) brings the daemon
-  down; Button.Disable() is the way there (API 2 has no Disable: type 0 is).
+  down; Button.Disable() is the way there (API 2 has no Disable: type 0 is),
+  and it reads a disabled button back as unknown (1000), as it reads a key;
+  a key mapping set there is answered as done and not kept, and ActionTypes
+  lists button, special and macro only.
+
+What the real daemon's developer edition can do (tests/support/ratbagd_devel.h),
+the tests do against it; this stand-in is for what it cannot be made to do
+here: a value taken and not kept, a failed commit, API versions other than
+1, a restart, plugging Debian's device files.
 
 Test hooks (interface org.tesk.RatbagStandIn1 at /org/tesk/RatbagStandIn):
 Plug(file, sysname), Unplug(sysname), FailNextCommit(), DropNextSet() (the
@@ -47,6 +55,7 @@ DEVICE_FOLDER = '/usr/share/libratbag'
 
 # Button action types and the specials the daemon knows.
 ACTION_NONE, ACTION_BUTTON, ACTION_SPECIAL, ACTION_KEY, ACTION_MACRO = 0, 1, 2, 3, 4
+ACTION_UNKNOWN = 1000
 SPECIAL_BASE = 1 << 30
 
 READ = PropertyAccess.READ
@@ -400,6 +409,9 @@ def button_interface(api):
             kind, value = self.mapping
             if kind == ACTION_MACRO:
                 return [kind, Variant('a(uu)', value)]
+            # Version 1 has no word for none or a key: both read as unknown.
+            if api < 2 and kind in (ACTION_NONE, ACTION_KEY):
+                return [ACTION_UNKNOWN, Variant('u', 0)]
             return [kind, Variant('u', value)]
 
         def announce(self):
@@ -420,6 +432,8 @@ def button_interface(api):
             if kind == ACTION_NONE and api < 2:
                 # The real daemon of this version falls over here.
                 os._exit(134)
+            if kind == ACTION_KEY and api < 2:
+                return  # answered as done, not kept
             if kind == ACTION_MACRO:
                 self.profile.state['buttons'][self.index] = [kind, macro_events(payload.value)]
             elif kind in (ACTION_NONE, ACTION_BUTTON, ACTION_SPECIAL, ACTION_KEY):
@@ -430,6 +444,8 @@ def button_interface(api):
 
         @dbus_property(access=READ)
         def ActionTypes(self) -> 'au':
+            if api < 2:
+                return [ACTION_BUTTON, ACTION_SPECIAL, ACTION_MACRO]
             return [ACTION_NONE, ACTION_BUTTON, ACTION_SPECIAL, ACTION_KEY, ACTION_MACRO]
 
     if api >= 2:
@@ -439,8 +455,8 @@ def button_interface(api):
         @method()
         def Disable(self) -> 'u':
             note('Disable')
+            # Switched off without a signal, as the real daemon does.
             self.profile.state['buttons'][self.index] = [ACTION_NONE, 0]
-            self.announce()
             return 0
     return ButtonV1
 

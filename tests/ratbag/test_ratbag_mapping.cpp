@@ -1,11 +1,14 @@
 // The ratbag library's translations, without a bus: key codes both ways,
-// macros and button records to ratbagd's mappings and back, DPI blocks to
-// the writes they need, report rates, and what the page is told the mouse
-// can do.
+// macros and button records to ratbagd's mappings and back (the specials,
+// and what the client has no kind for), DPI blocks to the change they ask
+// for, report rates, what the page is told the mouse can do and is, and the
+// host's store.
 
 #include "platform/linux/x11_key_codes.h"
-#include "ratbag/hx_mapping.h"
+#include "ratbag/button_functions.h"
+#include "ratbag/fixed_map.h"
 #include "ratbag/key_codes.h"
+#include "ratbag/mouse_view.h"
 
 #include <QtTest>
 
@@ -39,15 +42,20 @@ HostMouse withMacro(int slot, const std::vector<Item>& items)
 Profile profileWith(int resolutions, std::vector<uint32_t> dpiList)
 {
     Profile p;
-    p.dpiList = std::move(dpiList);
     p.reportRates = {125, 500, 1000};
     for (int i = 0; i < resolutions; ++i) {
         Resolution r;
-        r.dpi = p.dpiList[size_t(i)];
+        r.x = r.y = dpiList[size_t(i)];
         r.active = i == 0;
+        r.dpiList = dpiList;
         p.resolutions.push_back(r);
     }
     return p;
+}
+
+mouse::Record rec(uint8_t k, uint8_t a, uint8_t b = 0)
+{
+    return {k, a, b, 0};
 }
 
 std::array<uint8_t, kDpiBlockSize> block(int count, int active, std::vector<uint16_t> dpis)
@@ -203,6 +211,16 @@ private slots:
                                    << kSpecialResolutionCycleUp << std::vector<MacroEvent>{};
         QTest::newRow("next mode") << r(4, 0xff, 0) << uint(kActionSpecial)
                                    << kSpecialProfileCycleUp << std::vector<MacroEvent>{};
+        QTest::newRow("previous mode") << r(4, 0xfe, 0) << uint(kActionSpecial)
+                                       << kSpecialProfileCycleDown << std::vector<MacroEvent>{};
+        QTest::newRow("dpi alternate") << r(3, 5, 0) << uint(kActionSpecial)
+                                       << kSpecialResolutionAlternate << std::vector<MacroEvent>{};
+        QTest::newRow("double-click")
+            << r(6, 1, 0) << uint(kActionSpecial) << kSpecialBase + 1 << std::vector<MacroEvent>{};
+        QTest::newRow("second mode") << r(6, 17, 0) << uint(kActionSpecial) << kSpecialBase + 17
+                                     << std::vector<MacroEvent>{};
+        QTest::newRow("mouse button 9")
+            << r(1, 9, 0) << uint(kActionButton) << 9u << std::vector<MacroEvent>{};
         QTest::newRow("macro slot 5 twice")
             << r(5, 5, 2) << uint(kActionMacro) << 0u
             << std::vector<MacroEvent>{{kMacroPress, KEY_B},   {kMacroWait, 30},
@@ -218,14 +236,14 @@ private slots:
         const HostMouse host = withMacro(5, {{1, 0x42, 0}, {2, 30, 0}, {0, 0x42, 0}});
         Refusal refusal = kRefusedValue;
         const auto* bytes = reinterpret_cast<const uint8_t*>(record.constData());
-        const ButtonMapping m = ratbagMapping(bytes, kAllTypes, host, &refusal);
+        const mouse::Record wanted{bytes[0], bytes[1], bytes[2], bytes[3]};
+        const ButtonMapping m = mappingFor(wanted, kAllTypes, host, &refusal);
         QCOMPARE(refusal, kRefusedNothing);
         QCOMPARE(m.type, type);
         QCOMPARE(m.value, value);
         QCOMPARE(m.macro, macro);
         // And the page reads the record it wrote.
-        const auto back = hxButton(m, host);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(back.data()), 4), record);
+        QCOMPARE(recordOf(m, nullptr, host), wanted);
     }
 
     void buttonsTheMouseCannotDo_data()
@@ -238,53 +256,160 @@ private slots:
         QTest::newRow("a key of no keyboard")
             << QByteArray("\x02\x00\xE9\x00", 4) << int(kRefusedKey);
         QTest::newRow("an unknown kind") << QByteArray("\x09\x00\x00\x00", 4) << int(kRefusedValue);
+        QTest::newRow("a DPI action as a special")
+            << QByteArray("\x06\x09\x00\x00", 4) << int(kRefusedValue);
+        QTest::newRow("what the mouse has, set")
+            << QByteArray("\x07\x00\x00\x00", 4) << int(kRefusedValue);
     }
     void buttonsTheMouseCannotDo()
     {
         QFETCH(QByteArray, record);
         QFETCH(int, refusal);
         Refusal got = kRefusedNothing;
-        ratbagMapping(reinterpret_cast<const uint8_t*>(record.constData()), kAllTypes, HostMouse(),
-                      &got);
+        const auto* b = reinterpret_cast<const uint8_t*>(record.constData());
+        mappingFor({b[0], b[1], b[2], b[3]}, kAllTypes, HostMouse(), &got);
         QCOMPARE(int(got), refusal);
         // A macro button on a mouse without macros.
-        ratbagMapping(reinterpret_cast<const uint8_t*>("\x02\x01\x04\x00"), {kActionButton},
-                      HostMouse(), &got);
+        mappingFor(rec(2, 1, 4), {kActionButton}, HostMouse(), &got);
         QCOMPARE(got, kRefusedNotAvailable);
     }
 
-    // A DPI block becomes only the writes it asks for.
-    void dpiPlans()
+    // A DPI block becomes only the change it asks for.
+    void dpiBlocks()
     {
         const std::vector<uint32_t> list = {400, 800, 1200, 1600, 2000, 3200};
         const Profile p = profileWith(4, list);  // 400 800 1200 1600, stage 0 active
         const auto read = block(4, 0, {400, 800, 1200, 1600});
-
-        DpiPlan plan = planDpi(p, false, block(4, 2, {400, 3200, 1200, 1600}).data(), read.data());
-        QCOMPARE(plan.refusal, kRefusedNothing);
-        QCOMPARE(plan.dpis, (std::vector<std::pair<int, uint32_t>>{{1, 3200}}));
-        QCOMPARE(plan.activate, 2);
-        QVERIFY(plan.disabled.empty());
-
-        // A value the mouse does not offer: refused before anything is sent.
-        plan = planDpi(p, false, block(4, 0, {400, 850, 1200, 1600}).data(), read.data());
-        QCOMPARE(plan.refusal, kRefusedValue);
+        auto changeOf = [&](const Profile& profile, bool canDisable,
+                            const std::array<uint8_t, kDpiBlockSize>& b, Refusal* refusal) {
+            mouse::Change c;
+            changeFromDpiBlock(profile, canDisable, b.data(), read.data(), &c, refusal);
+            return c;
+        };
+        Refusal refusal = kRefusedNothing;
+        mouse::Change c = changeOf(p, false, block(4, 2, {400, 3200, 1200, 1600}), &refusal);
+        QCOMPARE(refusal, kRefusedNothing);
+        QCOMPARE(c.stages.size(), size_t(1));
+        QCOMPARE(c.stages[0].index, 1);
+        QCOMPARE(*c.stages[0].x, 3200u);
+        QCOMPARE(*c.activeStage, 2);
+        QVERIFY(!c.stageCount);
 
         // Another program set stage 3 to 2000 since the page read it: the
         // page's stale 1600 is not put back.
         Profile changed = p;
-        changed.resolutions[3].dpi = 2000;
-        plan = planDpi(changed, false, block(4, 0, {800, 800, 1200, 1600}).data(), read.data());
-        QCOMPARE(plan.dpis, (std::vector<std::pair<int, uint32_t>>{{0, 800}}));
+        changed.resolutions[3].x = changed.resolutions[3].y = 2000;
+        c = changeOf(changed, false, block(4, 0, {800, 800, 1200, 1600}), &refusal);
+        QCOMPARE(c.stages.size(), size_t(1));
+        QCOMPARE(c.stages[0].index, 0);
 
         // Fewer stages: only where resolutions can be switched off.
-        plan = planDpi(p, false, block(2, 0, {400, 800}).data(), read.data());
-        QCOMPARE(plan.refusal, kRefusedNotAvailable);
-        plan = planDpi(p, true, block(2, 0, {400, 800}).data(), read.data());
-        QCOMPARE(plan.disabled, (std::vector<std::pair<int, bool>>{{2, true}, {3, true}}));
+        changeOf(p, false, block(2, 0, {400, 800}), &refusal);
+        QCOMPARE(refusal, kRefusedNotAvailable);
+        c = changeOf(p, true, block(2, 0, {400, 800}), &refusal);
+        QCOMPARE(refusal, kRefusedNothing);
+        QCOMPARE(*c.stageCount, 2);
         // More stages than the mouse has.
-        plan = planDpi(p, true, block(5, 0, {400, 800, 1200, 1600, 2000}).data(), read.data());
-        QCOMPARE(plan.refusal, kRefusedNotAvailable);
+        changeOf(p, true, block(5, 0, {400, 800, 1200, 1600, 2000}), &refusal);
+        QCOMPARE(refusal, kRefusedNotAvailable);
+    }
+
+    // What the client has no kind for reads as what it is; a button the
+    // client disabled reads as disabled though API 1 says unknown.
+    void functionsTheClientHasNoKindFor()
+    {
+        const HostMouse host;
+        mouse::OtherFunction other;
+        QCOMPARE(recordOf({kActionUnknown, 0, {}}, nullptr, host, &other), rec(kKindOther, 0));
+        QCOMPARE(QString::fromStdString(other.type), QStringLiteral("unknown"));
+        ButtonMemory disabled;
+        disabled.disabled = true;
+        QCOMPARE(recordOf({kActionUnknown, 0, {}}, &disabled, host), rec(kKindDisabled, 0));
+        const ButtonMapping elsewhere{
+            kActionMacro, 0, {{kMacroPress, KEY_A}, {kMacroWait, 100}, {kMacroRelease, KEY_A}}};
+        QCOMPARE(recordOf(elsewhere, nullptr, host, &other), rec(kKindOther, 0));
+        QCOMPARE(QString::fromStdString(other.type), QStringLiteral("macro"));
+        QCOMPARE(other.events.size(), size_t(3));
+        QCOMPARE(other.events[0], (std::pair<std::string, uint32_t>{"press", 0x04}));
+        QCOMPARE(other.events[1], (std::pair<std::string, uint32_t>{"wait", 100}));
+        QCOMPARE(recordOf({kActionSpecial, kSpecialUnknown, {}}, nullptr, host),
+                 rec(kKindOther, 0));
+        // A slot the client rewrote is still the one the button plays.
+        const HostMouse rewritten = withMacro(4, {{1, 0x43, 0}, {0, 0x43, 0}});
+        ButtonMemory plays;
+        plays.slot = 4;
+        plays.repeat = 2;
+        Refusal refusal = kRefusedNothing;
+        const ButtonMapping twice = mappingFor(rec(5, 4, 2), kAllTypes, rewritten, &refusal);
+        QCOMPARE(recordOf(twice, &plays, rewritten), rec(kKindMacro, 4, 2));
+        // The kinds a button takes follow what the daemon offers it.
+        QCOMPARE(kindsOffered({kActionButton, kActionSpecial, kActionMacro}),
+                 (std::vector<uint8_t>{kKindDisabled, kKindMouse, kKindKey, kKindDpi, kKindMode,
+                                       kKindMacro, kKindSpecial}));
+        QCOMPARE(kindsOffered({kActionButton}), (std::vector<uint8_t>{kKindDisabled, kKindMouse}));
+    }
+
+    // The page's view of an X/Y mouse: X and Y apart, the values it takes,
+    // the stage count fixed where no resolution can be switched off.
+    void viewOfAnXYMouse()
+    {
+        Device d;
+        Profile p = profileWith(3, {100, 200, 400, 800});
+        p.name = QByteArrayLiteral("Gaming").toStdString();
+        p.capabilities = {kProfileCanDisable};
+        for (Resolution& r : p.resolutions) {
+            r.separateXY = true;
+            r.y = r.x * 2;
+        }
+        p.buttons.resize(11);
+        p.buttons[9].mapping = {kActionSpecial, kSpecialBase + 17, {}};
+        p.buttons[9].actionTypes = {kActionSpecial};
+        p.leds.resize(2);
+        p.leds[1].mode = 3;
+        p.leds[1].modes = {0, 1, 2, 3};
+        p.leds[1].color = {300, 0, 5};
+        p.active = true;
+        d.profiles = {p, p};
+        d.profiles[1].active = false;
+        d.profiles[1].enabled = false;
+        const mouse::Device view = viewOf(d, HostMouse(), 1);
+        QCOMPARE(view.profiles.size(), size_t(2));
+        const mouse::Profile& v = view.profiles[0];
+        QVERIFY(v.separateXY);
+        QCOMPARE(v.stages[1].x, 200u);
+        QCOMPARE(v.stages[1].y, 400u);
+        QCOMPARE(v.minStages, 3);
+        QCOMPARE(v.dpi.list, (std::vector<uint32_t>{100, 200, 400, 800}));
+        QCOMPARE(v.buttons.size(), size_t(11));
+        QCOMPARE(v.buttons[9].record, rec(kKindSpecial, 17));
+        QCOMPARE(v.leds[1].color, (std::array<uint8_t, 3>{255, 0, 5}));
+        QVERIFY(v.canDisable);
+        QVERIFY(!view.profiles[1].enabled);
+        QCOMPARE(QString::fromStdString(v.name), QStringLiteral("Gaming"));
+    }
+
+    // The host's store keeps the buttons' memory, reads a store of the
+    // first version, and refuses a damaged one as a fresh mouse.
+    void hostStore()
+    {
+        QTemporaryDir folder;
+        const std::string file = folder.filePath(QStringLiteral("m.mouse")).toStdString();
+        HostMouse mouse = withMacro(3, {{1, 0x41, 0}, {0, 0x41, 0}});
+        mouse.modes[2].lift = 2;
+        mouse.buttons[{5, 10}] = ButtonMemory{true, 0xff, 0};
+        mouse.buttons[{0, 7}] = ButtonMemory{false, 3, 2};
+        QVERIFY(saveHostMouse(file, mouse));
+        const HostMouse back = loadHostMouse(file);
+        QCOMPARE(back.memory, mouse.memory);
+        QVERIFY(back.modes == mouse.modes);
+        QVERIFY(back.buttons == mouse.buttons);
+        // Cut short: a fresh mouse, never half of one.
+        QFile cut(QString::fromStdString(file));
+        QVERIFY(cut.open(QIODevice::ReadWrite));
+        QVERIFY(cut.resize(cut.size() - 1));
+        cut.close();
+        QVERIFY(loadHostMouse(file).buttons.empty());
+        QCOMPARE(loadHostMouse(file).memory, HostMouse().memory);
     }
 
     void reportRatesAndCapabilities()
@@ -296,6 +421,7 @@ private slots:
 
         Device d;
         d.profiles.push_back(profileWith(5, {100, 150, 200, 250, 300}));
+        d.profiles[0].active = true;
         d.profiles.push_back(d.profiles[0]);
         d.profiles[0].buttons.resize(6);
         for (Button& b : d.profiles[0].buttons)
