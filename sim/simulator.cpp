@@ -419,6 +419,7 @@ const std::vector<Simulator::ControlCommand>& Simulator::controlCommands()
         {"reports", "reports MS", 1, 1, &Simulator::controlReports},
         {"report-on-arm", "report-on-arm 0|1", 1, 1, &Simulator::controlReportOnArm},
         {"change", "change HWID JSON", 2, 2, &Simulator::controlChange},
+        {"describe", "describe HWID", 1, 1, &Simulator::controlDescribe},
     };
     return commands;
 }
@@ -602,6 +603,13 @@ std::string Simulator::controlChange(const ControlArgs& args)
     }
     raiseChange(kChanged);
     return "ok";
+}
+
+std::string Simulator::controlDescribe(const ControlArgs& args)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const Mouse* m = pluggedMouse(args[0]);
+    return m ? "ok " + mouse::describe(modelOf(*m)) : "error no such device";
 }
 
 std::string Simulator::controlReports(const ControlArgs& args)

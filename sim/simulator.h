@@ -63,6 +63,7 @@ private:
     std::string controlReports(const ControlArgs& args);
     std::string controlReportOnArm(const ControlArgs& args);
     std::string controlChange(const ControlArgs& args);
+    std::string controlDescribe(const ControlArgs& args);
 
     Simulator();
     Mouse attachedMouse(const DeviceIdentity& identity) const;

@@ -1,6 +1,8 @@
-"""A private system bus with the stand-in ratbagd on it (or Debian's real
-ratbagd), for the end-to-end tests of the client on ratbagd's mice, and the
-stand-in's test hooks as plain calls."""
+"""A private system bus with ratbagd on it for the end-to-end tests of the
+client on ratbagd's mice: the real daemon's developer edition with test mice
+(tests/ratbag/test_mice/, built by the tests from libratbag's source:
+TESK_RATBAGD_DEVEL), the stand-in ratbagd for the faults the real one cannot
+show (with its test hooks as plain calls), or Debian's own ratbagd."""
 import asyncio
 import json
 import os
@@ -15,6 +17,15 @@ from dbus_next.aio import MessageBus
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATBAG_TESTS = os.path.join(HERE, '..', 'ratbag')
 NAME = 'org.freedesktop.ratbag1'
+DEVEL = os.environ.get('TESK_RATBAGD_DEVEL', '')
+
+
+def devel_missing():
+    """None when the real daemon's developer edition is there; else why not."""
+    if DEVEL and os.access(DEVEL, os.X_OK):
+        return None
+    return ("the real ratbagd's developer edition is not built here (it is built from "
+            "../shared/ratbagd/, which this checkout lacks)")
 
 
 class PrivateSystemBus:
@@ -54,6 +65,60 @@ class PrivateSystemBus:
                 return None
             time.sleep(0.1)
         return None
+
+    def start_devel(self):
+        """The real ratbagd (its developer edition), serving test mice."""
+        daemon = self._start([DEVEL, '--quiet'], None)
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            if self.name_owned() and self.device_paths():
+                return daemon
+            if daemon.poll() is not None:
+                break
+            time.sleep(0.1)
+        raise RuntimeError('the developer ratbagd did not start')
+
+    def load_mouse(self, name):
+        """Loads the test mouse tests/ratbag/test_mice/NAME.json (it replaces
+        the one before); the new device's object path."""
+        with open(os.path.join(RATBAG_TESTS, 'test_mice', name + '.json'), encoding='utf-8') as f:
+            description = f.read()
+        before = set(self.device_paths())
+
+        async def load(bus):
+            introspection = await bus.introspect(NAME, '/org/freedesktop/ratbag1')
+            manager = bus.get_proxy_object(NAME, '/org/freedesktop/ratbag1', introspection).get_interface(
+                NAME + '.Manager')
+            return await manager.call_load_test_device(description)
+        if self._run(load) != 0:
+            raise RuntimeError('the test mouse %s was refused' % name)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            added = [p for p in self.device_paths() if p not in before]
+            if added:
+                return added[0]
+            time.sleep(0.05)
+        raise RuntimeError('the test mouse %s did not show' % name)
+
+    def device_paths(self):
+        async def ask(bus):
+            try:
+                introspection = await bus.introspect(NAME, '/org/freedesktop/ratbag1')
+            except Exception:
+                return []
+            manager = bus.get_proxy_object(NAME, '/org/freedesktop/ratbag1', introspection).get_interface(
+                NAME + '.Manager')
+            return await manager.get_devices()
+        return self._run(ask)
+
+    def get_property(self, path, interface, name):
+        async def get(bus):
+            introspection = await bus.introspect(NAME, path)
+            props = bus.get_proxy_object(NAME, path, introspection).get_interface(
+                'org.freedesktop.DBus.Properties')
+            value = await props.call_get(interface, name)
+            return value.value
+        return self._run(get)
 
     def _start(self, args, ready_line):
         env = dict(os.environ, **self.environment())
@@ -133,3 +198,71 @@ class PrivateSystemBus:
                 'org.freedesktop.DBus.Properties')
             await props.call_set(interface, name, Variant(signature, value))
         return self._run(set_)
+
+
+class BusCallMonitor:
+    """Counts the method calls sent to ratbagd (dbus-monitor, as a monitor
+    of the private bus): by member, and a Properties.Set by its property."""
+
+    def __init__(self, bus):
+        self.process = subprocess.Popen(
+            ['dbus-monitor', '--address', bus.address, '--monitor',
+             "type='method_call',destination='%s'" % NAME],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.bus = bus
+        self.lines = []
+        self.pending = ''
+        self.reset()
+
+    def _read(self):
+        try:
+            chunk = self.process.stdout.read()
+        except (BlockingIOError, TypeError):
+            chunk = None
+        if chunk:
+            self.pending += chunk
+            parts = self.pending.split('\n')
+            self.pending = parts.pop()
+            self.lines += parts
+
+    def _mark(self):
+        """A call of the test's own: what was sent before has reached the
+        monitor once it has."""
+        self.bus.name_owned()
+        self.bus.device_paths()
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            self._read()
+            if any('member=Introspect' in line for line in self.lines[self.seen:]):
+                return
+            time.sleep(0.05)
+
+    def reset(self):
+        self.seen = 0
+        self.lines = []
+        self._mark()
+        self.seen = len(self.lines)
+
+    def calls(self):
+        self._mark()
+        counts = {}
+        setting = 0
+        for line in self.lines[self.seen:]:
+            if line.startswith('method call'):
+                member = line.split('member=')[1].split()[0] if 'member=' in line else ''
+                setting = 1 if member == 'Set' else 0
+                if member not in ('Set', 'Introspect', 'Get', 'GetAll'):
+                    counts[member] = counts.get(member, 0) + 1
+            elif setting and line.strip().startswith('string "'):
+                setting += 1
+                if setting == 3:
+                    name = 'Set:' + line.strip()[8:-1]
+                    counts[name] = counts.get(name, 0) + 1
+                    setting = 0
+        return counts
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait(5)
+        self.process.stdout.close()

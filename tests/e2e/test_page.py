@@ -125,7 +125,7 @@ class PageTest(unittest.TestCase):
         # A value off the 50-DPI grid is put on it; one past the maximum is capped.
         client.type_into('.dpi-stage[data-index="0"] .dpi-value', '1234')
         wait_for(lambda: self.dpi_stage(0) == 1250, 10, what='stage 1 rounded to 1250')
-        client.choose('#report-rate', '2')
+        client.choose('#report-rate', '250')
         wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '17', '1') == [2], 10, what='250 Hz')
         client.screenshot('performance')
         client.stop()
@@ -133,7 +133,7 @@ class PageTest(unittest.TestCase):
         again = self.start()
         again.click('#nav button[data-screen="performance"]')
         self.assertEqual(again.js("document.querySelector('.dpi-stage[data-index=\"2\"] .dpi-value').value"), '2400')
-        self.assertEqual(again.js("document.getElementById('report-rate').value"), '2')
+        self.assertEqual(again.js("document.getElementById('report-rate').value"), '250')
         self.assertEqual(self.dpi_stage(2), 2400)
 
     def test_slider_release_sends_only_what_changed(self):
@@ -148,8 +148,10 @@ class PageTest(unittest.TestCase):
                 try { sent.push(JSON.parse(o.request)); } catch (e) {}
                 return original.apply(this, arguments);
             };
+            // The slider steps through the values the mouse takes: 1750 DPI
+            // is the 34th of the demo mouse's (100 to 26000 in steps of 50).
             var range = document.querySelector('.dpi-stage[data-index="1"] input[type=range]');
-            range.value = '1750';
+            range.value = '33';
             range.dispatchEvent(new Event('change'));
             return true;
         })()""")
@@ -157,9 +159,9 @@ class PageTest(unittest.TestCase):
         client.wait_js('Native.pendingCount() === 0', 10, 'the answers')
         sent = client.js('sent')
         self.assertEqual([r['funcname'] for r in sent],
-                         ['writeDevicesProp', 'writeByAddr', 'modifyProfile', 'savexml'])
+                         ['changeDevice', 'writeByAddr', 'modifyProfile', 'savexml'])
         self.assertEqual(sent[2]['xpath'], '/profile/dpi/stage[@index="1"]')
-        self.assertEqual((sent[2]['attribute'], sent[2]['attributeValue']), ('dpi', '1750'))
+        self.assertEqual((sent[2]['attribute'], sent[2]['attributeValue']), ('dpi;y', '1750;1750'))
         self.assertEqual(self.dpi_stage(1), 1750)
         wait_for(lambda: 'dpi="1750"' in self.folder.read('view/xml/profile0.xml'), 10, what='the saved profile')
 

@@ -326,10 +326,6 @@ def resolution_interface(api):
             return self.index
 
         @dbus_property(access=READ)
-        def Capabilities(self) -> 'au':
-            return []
-
-        @dbus_property(access=READ)
         def IsActive(self) -> 'b':
             return self.profile.state['active_stage'] == self.index
 
@@ -379,6 +375,10 @@ def resolution_interface(api):
 
     if api >= 2:
         class ResolutionV2(Resolution):
+            @dbus_property(access=READ)
+            def Capabilities(self) -> 'au':
+                return []
+
             @dbus_property()
             def IsDisabled(self) -> 'b':
                 return self.stage['disabled']

@@ -41,7 +41,8 @@ int usage()
                  "usage: hxctl [--dir FOLDER] COMMAND [ARGS...]\n"
                  "commands: list | plug HWID [DeviceID Version SN MASK Path] | unplug HWID\n"
                  "          event VALUE [COUNT] | data HWID HEX16 | read HWID ADDR SIZE\n"
-                 "          prop HWID ID SIZE | last-notify HWID | reports MS\n");
+                 "          prop HWID ID SIZE | last-notify HWID | reports MS\n"
+                 "          describe HWID | change HWID JSON\n");
     return 2;
 }
 

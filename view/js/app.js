@@ -8,6 +8,7 @@
   function renderAll() {
     App.performance.renderPerformance();
     App.buttons.renderButtons();
+    App.lighting.renderLighting();
     App.modes.renderModes();
     App.macros.renderMacros();
     App.system.renderSystem();
@@ -23,7 +24,11 @@
     App.macros.setupMacros();
     App.system.setupSystem();
     App.settings.setupSettings();
-    Native.on('devicesChanged', function () { quietly(App.device.refreshDevices()); });
+    // Notification 3: the mouse changed outside the page (another program,
+    // its own button): it is read again. Any other: the list changed.
+    Native.on('devicesChanged', function (code) {
+      quietly(Number(code) === 3 ? App.device.reloadMouse() : App.device.refreshDevices());
+    });
     Native.on('onDeviceData', App.device.onDeviceData);
     Native.on('macroItem', App.macros.onMacroItem);
     Native.on('onProcessChanged', App.modes.onProcessChanged);

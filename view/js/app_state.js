@@ -23,12 +23,13 @@ var App = (function () {
     conf: {},
     devices: [], device: null, dev: null,
     maxDpi: 26000,
-    caps: DeviceMap.EVERYTHING,  // what the selected mouse can do
+    mouse: null,          // the selected mouse as it describes itself (getDeviceDescription)
+    caps: MouseShape.NONE,  // what it can do (MouseShape.caps)
     modes: [],            // [{ index, name, bindingProcess }]
-    activeMode: 0,
+    activeMode: 0,        // the mode (profile) the mouse has active, which the page shows
     userMode: 0,          // the mode the user chose; back to it when a bound program ends
     programMode: null,    // the mode a running bound program switched to
-    profile: null,        // the active mode's settings
+    profile: null,        // the active mode's settings (MouseShape.settings)
     selectedButton: 0,
     macros: [],           // [{ slot, name }] named in macros.xml
     usedSlots: [],
@@ -117,9 +118,22 @@ var App = (function () {
     return result;
   }
 
+  // What a button is called: the demo mouse's own names, the mouse's own
+  // where it gives one, else left, right and wheel for the first three and
+  // the button's number for the others.
+  function buttonName(i) {
+    var mouse = state.mouse;
+    if (!mouse || mouse.picture === 'demo') return t('btn' + i);
+    var p = mouse.profiles[state.activeMode] || mouse.profiles[0];
+    var given = p && p.buttons[i] && p.buttons[i].name;
+    if (given) return given;
+    return i < 3 ? t('btn' + i) : t('pictureButton', i + 1);
+  }
+
   return {
     state: state,
     t: t,
+    buttonName: buttonName,
     $: $,
     DEFAULT_BUTTONS: DEFAULT_BUTTONS,
     toast: toast,

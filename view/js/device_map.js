@@ -1,18 +1,22 @@
-// The mouse as the device library shows it: which property holds what, the
-// memory map, and the byte layouts, read and written through the device
-// commands. Bytes travel as "0x0a,0xff" lists.
+// The mouse as the device library shows it, with the numbers of the
+// device-library contract (DeviceContract): its description and a change of
+// one of its profiles, the property blocks of the fixed map and the memory,
+// and the byte layouts the page keeps on the demo mouse (each mode's block,
+// the macro slots), read and written through the device commands. Bytes
+// travel as "0x0a,0xff" lists.
 var DeviceMap = (function () {
   'use strict';
-  var PROP = { INFO: 1, MODE: 2, DPI: 16, RATE: 17, LIFT: 18, BUTTONS: 19, CAPS: 32, REFUSAL: 33, STATE: 34 };
-  var SIZE = { INFO: 8, MODE: 1, DPI: 42, RATE: 1, LIFT: 1, BUTTONS: 32, CAPS: 24, REFUSAL: 1, STATE: 1 };
-  // What a button does: the first byte of its 4 in the button map.
-  var BUTTON_KIND = { DISABLED: 0, MOUSE: 1, KEY: 2, DPI: 3, MODE: 4, MACRO: 5 };
-  var MAX_STAGES = 8, BUTTONS = 8, MODES = 5;
+  var C = DeviceContract;
+  var PROP = C.PROP, SIZE = C.SIZE;
+  // What a button does: the first byte of its record.
+  var BUTTON_KIND = C.buttonKinds;
+  var MAX_STAGES = C.fixedMap.maxDpiStages, BUTTONS = C.fixedMap.buttons, MODES = C.fixedMap.modes;
   // The application's part of the memory keeps every mode's settings on the
-  // mouse itself; the macro area has 60 slots of 0x400 bytes.
-  var MODE_BLOCK = 0x100, MODE_BLOCK_SIZE = 76;
-  var MACRO_BASE = 0x1000, MACRO_SLOT_SIZE = 0x400, MACRO_SLOTS = 60;
-  var MACRO_MAGIC = 0x4d;  // "M"
+  // demo mouse itself; the macro area has its slots.
+  var MODE_BLOCK = C.memory.modeBlock.stride, MODE_BLOCK_SIZE = C.memory.modeBlock.size;
+  var MACRO_BASE = C.memory.macros.start, MACRO_SLOT_SIZE = C.memory.macros.slotSize;
+  var MACRO_SLOTS = C.memory.macros.slots;
+  var MACRO_MAGIC = C.macro.magic;  // "M"
   var BLANK_STAGE_DPI = [800, 1600, 3200, 6400, 12800, 16000, 20000, 26000];
 
   function toHexList(bytes) {
@@ -96,25 +100,6 @@ var DeviceMap = (function () {
     }
     return items;
   }
-  // What the mouse can do (PROP.CAPS); a library without the property can
-  // do everything the page offers.
-  var EVERYTHING = { buttons: BUTTONS, modes: MODES, lift: true, colors: true, data: true, macros: true, keys: true,
-    stageCount: true, modeTarget: true, rate: true, dpiMin: 100, dpiMax: 26000, dpiStep: 50, rates: [true, true, true, true],
-    minStages: 1, maxStages: MAX_STAGES, macroEvents: (MACRO_SLOT_SIZE - 3) / 4, longestWait: 65535, onboardModes: false };
-  function decodeCaps(bytes) {
-    if (!bytes || bytes[0] !== 1) return EVERYTHING;
-    var u16 = function (at) { return bytes[at] | (bytes[at + 1] << 8); };
-    var flag = function (bit) { return !!(bytes[3] & (1 << bit)); };
-    return {
-      buttons: Math.min(bytes[1], BUTTONS), modes: Math.max(1, Math.min(bytes[2], MODES)),
-      lift: flag(0), colors: flag(1), data: flag(2), macros: flag(3), keys: flag(4), stageCount: flag(5),
-      modeTarget: flag(6), rate: flag(7), dpiMin: u16(4) || 100, dpiMax: u16(6) || 26000, dpiStep: u16(8),
-      rates: [0, 1, 2, 3].map(function (b) { return !!(bytes[10] & (1 << b)); }),
-      minStages: Math.max(1, bytes[11]), maxStages: Math.max(1, Math.min(bytes[12], MAX_STAGES)),
-      macroEvents: u16(13), longestWait: u16(15), onboardModes: !!(bytes[17] & 1)
-    };
-  }
-
   function macroFits(items) { return 3 + items.length * 4 <= MACRO_SLOT_SIZE; }
   function macroAddress(slot) { return MACRO_BASE + slot * MACRO_SLOT_SIZE; }
 
@@ -148,6 +133,14 @@ var DeviceMap = (function () {
       writeMacro: function (address, bytes) {
         return Native.call('writeMacroByAddr', with_({ PARAMADDRESS: hexAddress(address), PARAMSIZE: bytes.length, PARAMDATA: toHexList(bytes) }))
           .then(function (a) { return a === 'true'; });
+      },
+      // The mouse as it describes itself.
+      describe: function () {
+        return Native.call('getDeviceDescription', id).then(function (text) { return JSON.parse(text); });
+      },
+      // One change of one profile, checked whole by the mouse's library.
+      change: function (change) {
+        return Native.call('changeDevice', with_({ change: change }));
       }
     };
   }
@@ -159,6 +152,6 @@ var DeviceMap = (function () {
     toHexList: toHexList, parseHexList: parseHexList,
     encodeDpi: encodeDpi, decodeDpi: decodeDpi, encodeButtons: encodeButtons, decodeButtons: decodeButtons,
     encodeModeBlock: encodeModeBlock, encodeMacro: encodeMacro, decodeMacro: decodeMacro,
-    macroFits: macroFits, macroAddress: macroAddress, on: on, decodeCaps: decodeCaps, EVERYTHING: EVERYTHING
+    macroFits: macroFits, macroAddress: macroAddress, on: on
   };
 })();

@@ -52,7 +52,26 @@ var I18n = (function () {
     hotkeysXOnly: 'In this Wayland session the hot keys work only while an X application has the focus.',
     hotkeysDesktop: 'The hot keys are bound through the desktop, which may ask you to confirm them or lets you change them in its own shortcut settings.',
     recordingXOnly: 'In this Wayland session recording hears only the keys typed into X applications.',
-    saved: 'Saved', failed: 'Failed', deviceConnected: 'Mouse connected', deviceRemoved: 'Mouse disconnected'
+    saved: 'Saved', failed: 'Failed', deviceConnected: 'Mouse connected', deviceRemoved: 'Mouse disconnected',
+    refused7: 'The mouse service refused the change.', refused8: 'That mode is not the one the mouse holds now.',
+    refused9: 'What this computer keeps for the mouse could not be saved.',
+    navLighting: 'Lighting', lightingHint: 'Each mode keeps its own lighting.', led: 'Light %1',
+    ledTypeLogo: 'Logo', ledTypeSide: 'Side', ledTypeBattery: 'Battery', ledTypeDpi: 'DPI indicator',
+    ledTypeWheel: 'Wheel', ledTypeSwitches: 'Buttons', ledTypeOther: 'Light',
+    ledMode: 'Effect', ledOff: 'Off', ledOn: 'Steady', ledCycle: 'Colour cycle', ledBreathing: 'Breathing',
+    ledColor: 'Colour', ledBrightness: 'Brightness', ledDuration: 'Effect duration', ledOfMode: '%1 of this light',
+    kindSpecial: 'Special function', kindOther: 'As it is now',
+    otherUnknown: 'Something this program cannot show', otherMacro: 'A macro made in another program',
+    otherKey: 'A key this program cannot show', keptAsItIs: 'Kept until you choose something else.',
+    specialDoubleclick: 'Double-click', specialWheelLeft: 'Wheel left', specialWheelRight: 'Wheel right',
+    specialWheelUp: 'Wheel up', specialWheelDown: 'Wheel down', specialRatchetModeSwitch: 'Wheel: free spin on or off',
+    specialSecondMode: 'Second function while held', specialBatteryLevel: 'Show the battery level',
+    dpiCycleDown: 'DPI cycle down', dpiAlternate: 'Alternate DPI', dpiDefault: 'Default DPI',
+    previousMode: 'Previous mode', modeUp: 'Mode up', modeDown: 'Mode down', mouseButton: 'Mouse button %1',
+    dpiX: 'X', dpiY: 'Y', xyApart: 'Set X and Y apart', dpiYOfStage: 'Vertical DPI of stage %1',
+    profileOff: 'Switched off', enableProfile: 'Switch on', disableProfile: 'Switch off', modeNameOf: 'Name of %1',
+    storedOnComputer: 'Saved on this computer',
+    macrosOnComputer: 'This mouse keeps no macros itself: a button plays a macro saved on this computer.'
   };
   var catalogues = {};
   var language = 'en';

@@ -64,27 +64,65 @@ var Profiles = (function () {
     return answer;
   }
 
-  // One mode's settings from its profile document.
+  // One mode's settings from its profile document. A document of an older
+  // shape (one DPI a stage, no rate in Hz, eight buttons, no LEDs) reads
+  // with Y as X and the rate from its code; the mouse's own shape is written
+  // into it whole the first time it does not fit (writeProfile).
+  var HZ = [125, 250, 500, 1000];
+  function byIndex(nodes) {
+    var list = [];
+    nodes.forEach(function (n, i) {
+      var at = Number(n.getAttribute('index'));
+      list[isFinite(at) && at >= 0 && at < 64 ? at : i] = n;
+    });
+    return list.filter(function (n) { return n; });
+  }
   function readProfile(mode) {
     return query(profilePath(mode), '/profile').then(function (nodes) {
       var p = nodes[0];
       if (!p) throw new Error('profile ' + mode + ' is empty');
       var perf = p.querySelector('performance');
+      var number = function (node, name, fallback) {
+        var v = node && node.getAttribute(name);
+        return v === null || v === undefined || v === '' || !isFinite(Number(v)) ? fallback : Number(v);
+      };
+      var rate = number(perf, 'rate', 4);
       var s = {
         name: p.getAttribute('name') || '',
-        dpiCount: Number(perf.getAttribute('dpiCount')), dpiActive: Number(perf.getAttribute('dpiActive')),
-        rate: Number(perf.getAttribute('rate')), lift: Number(perf.getAttribute('lift')),
-        stages: [], buttons: []
+        dpiCount: number(perf, 'dpiCount', 1), dpiActive: number(perf, 'dpiActive', 0),
+        rate: rate, hz: number(perf, 'hz', HZ[rate - 1] || 1000), lift: number(perf, 'lift', 1),
+        stages: [], buttons: [], leds: []
       };
-      p.querySelectorAll('dpi > stage').forEach(function (st) {
-        s.stages.push({ dpi: Number(st.getAttribute('dpi')), color: st.getAttribute('color') });
+      var stageNodes = byIndex(Array.prototype.slice.call(p.querySelectorAll('dpi > stage')));
+      stageNodes.forEach(function (st) {
+        var dpi = number(st, 'dpi', 800);
+        s.stages.push({ dpi: dpi, y: number(st, 'y', dpi), color: st.getAttribute('color') || '#ffffff' });
       });
-      p.querySelectorAll('buttons > button').forEach(function (b) {
-        s.buttons.push({ kind: Number(b.getAttribute('kind')), a: Number(b.getAttribute('a')), b: Number(b.getAttribute('b')), c: Number(b.getAttribute('c')) });
+      byIndex(Array.prototype.slice.call(p.querySelectorAll('buttons > button'))).forEach(function (b) {
+        s.buttons.push({ kind: number(b, 'kind', 0), a: number(b, 'a', 0), b: number(b, 'b', 0), c: number(b, 'c', 0) });
       });
+      byIndex(Array.prototype.slice.call(p.querySelectorAll('leds > led'))).forEach(function (l) {
+        s.leds.push({ mode: l.getAttribute('mode') || 'off', color: l.getAttribute('color') || '#000000',
+          brightness: number(l, 'brightness', 255), duration: number(l, 'duration', 0) });
+      });
+      // What the document can take by single edits.
+      s.shape = {
+        stages: stageNodes.length, y: stageNodes.every(function (n) { return n.hasAttribute('y'); }),
+        hz: !!(perf && perf.hasAttribute('hz')), buttons: s.buttons.length, leds: s.leds.length
+      };
       known[mode] = copy(s);
       return s;
     });
+  }
+
+  // The settings as they are compared, whatever shape their document has.
+  function comparable(s) {
+    return {
+      dpiCount: s.dpiCount, dpiActive: s.dpiActive, hz: s.hz, lift: s.lift,
+      stages: s.stages.map(function (st) { return [st.dpi, st.y === undefined ? st.dpi : st.y, st.color]; }),
+      buttons: s.buttons.map(function (b) { return [b.kind, b.a, b.b, b.c]; }),
+      leds: (s.leds || []).map(function (l) { return [l.mode, l.color, l.brightness, l.duration]; })
+    };
   }
 
   // The attributes of `now` that differ from `before` (all of them without
@@ -96,25 +134,66 @@ var Profiles = (function () {
     });
     return any ? out : null;
   }
+  function attributes(values) {
+    return Object.keys(values).map(function (k) {
+      var v = String(values[k]).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+      return k + '="' + v + '"';
+    }).join(' ');
+  }
+  // The whole profile, as the document holds it.
+  function profileXml(s) {
+    var xml = '<performance ' + attributes({ dpiCount: s.dpiCount, dpiActive: s.dpiActive, rate: s.rate, hz: s.hz, lift: s.lift }) + ' />';
+    xml += '<dpi>' + s.stages.map(function (st, i) {
+      return '<stage ' + attributes({ index: i, dpi: st.dpi, y: st.y === undefined ? st.dpi : st.y, color: st.color }) + ' />';
+    }).join('') + '</dpi>';
+    xml += '<buttons>' + s.buttons.map(function (b, i) {
+      return '<button ' + attributes({ index: i, kind: b.kind, a: b.a, b: b.b, c: b.c }) + ' />';
+    }).join('') + '</buttons>';
+    xml += '<leds>' + (s.leds || []).map(function (l, i) {
+      return '<led ' + attributes({ index: i, mode: l.mode, color: l.color, brightness: l.brightness, duration: l.duration }) + ' />';
+    }).join('') + '</leds>';
+    return xml;
+  }
+  function fits(shape, s) {
+    return shape && shape.y && shape.hz && shape.stages >= s.stages.length && shape.buttons === s.buttons.length
+      && shape.leds === (s.leds || []).length;
+  }
   // Writes into the mode's document what differs from what it holds: one
-  // edit per changed node, with only its changed attributes, and one save.
+  // edit per changed node, with only its changed attributes, and one save;
+  // a document whose shape cannot take the settings is written whole.
   function writeProfile(mode, s) {
     var path = profilePath(mode), before = known[mode], edits = [];
+    var record = function (b) { return { kind: b.kind, a: b.a, b: b.b, c: b.c }; };
+    var rate = HZ.indexOf(s.hz) + 1;
+    var now = { dpiCount: s.dpiCount, dpiActive: s.dpiActive, rate: rate || s.rate || 4, hz: s.hz, lift: s.lift,
+      stages: s.stages.map(function (st) { return { dpi: st.dpi, y: st.y === undefined ? st.dpi : st.y, color: st.color }; }),
+      buttons: s.buttons.map(record), leds: (s.leds || []).map(function (l) { return copy(l); }) };
+    if (!before || !fits(before.shape, now)) {
+      now.shape = { stages: now.stages.length, y: true, hz: true, buttons: now.buttons.length, leds: now.leds.length };
+      known[mode] = copy(now);
+      return Native.call('modifyProfileEx', { filePath: path, xpath: '/profile', subTreeString: profileXml(now) })
+        .then(scheduleSave);
+    }
     function edit(xpath, attributes) { if (attributes) edits.push(modify(path, xpath, attributes)); }
-    edit('/profile/performance', changed(s, before, ['dpiCount', 'dpiActive', 'rate', 'lift']));
-    s.stages.forEach(function (st, i) {
-      edit('/profile/dpi/stage[@index="' + i + '"]', changed(st, before && before.stages[i], ['dpi', 'color']));
+    edit('/profile/performance', changed(now, before, ['dpiCount', 'dpiActive', 'rate', 'hz', 'lift']));
+    now.stages.forEach(function (st, i) {
+      edit('/profile/dpi/stage[@index="' + i + '"]', changed(st, before.stages[i], ['dpi', 'y', 'color']));
     });
-    s.buttons.forEach(function (b, i) {
-      edit('/profile/buttons/button[@index="' + i + '"]', changed(b, before && before.buttons[i], ['kind', 'a', 'b', 'c']));
+    now.buttons.forEach(function (b, i) {
+      edit('/profile/buttons/button[@index="' + i + '"]', changed(b, before.buttons[i], ['kind', 'a', 'b', 'c']));
     });
-    known[mode] = copy(s);
+    now.leds.forEach(function (l, i) {
+      edit('/profile/leds/led[@index="' + i + '"]', changed(l, before.leds[i], ['mode', 'color', 'brightness', 'duration']));
+    });
+    now.shape = before.shape;
+    known[mode] = copy(now);
     return Promise.all(edits);
   }
 
   return {
     CONFIGURATION: CONFIGURATION, MACROS: MACROS, profilePath: profilePath,
     query: query, modify: modify, add: add, remove: remove, reset: reset, save: save,
-    exportTo: exportTo, importFrom: importFrom, readProfile: readProfile, writeProfile: writeProfile
+    exportTo: exportTo, importFrom: importFrom, readProfile: readProfile, writeProfile: writeProfile,
+    comparable: comparable
   };
 })();

@@ -17,11 +17,16 @@
       var device = keep || list[0] || null;
       var changed = (device ? device.HardwareID : null) !== before;
       state.device = device;
-      state.dev = device ? DeviceMap.on(device) : null;
+      if (changed) state.dev = device ? DeviceMap.on(device) : null;
       renderDevices();
       if (changed) {
         if (device && before === null && state.loaded) toast(t('deviceConnected'), 'ok');
         if (!device && before !== null) toast(t('deviceRemoved'));
+        if (!device) {
+          state.mouse = null;
+          state.profile = null;
+          state.caps = MouseShape.NONE;
+        }
         return device ? loadFromDevice() : App.renderAll();
       }
     });
@@ -72,6 +77,7 @@
         if (state.device && state.device.HardwareID === d.HardwareID) return;
         state.device = d;
         state.dev = DeviceMap.on(d);
+        state.mouse = null;
         renderDevices();
         quietly(loadFromDevice());
       });
@@ -97,101 +103,123 @@
     dot.style.top = Math.max(0, Math.min(100, 50 + y / 4)) + '%';
   }
 
-  // The mouse holds the active mode's settings: it is read, and the mode's
-  // document follows it when something else changed the mouse.
+  // The mouse as it describes itself: what it can do first (the screens
+  // offer only that), then the settings of the profile it has active, which
+  // the page shows. The mode's kept document follows the mouse when
+  // something else changed it (another program, an earlier session).
   function loadFromDevice() {
-    var dev = state.dev, P = DeviceMap.PROP, S = DeviceMap.SIZE;
-    // What the mouse can do first: the screens offer only that.
-    return dev.readProp(P.CAPS, S.CAPS).catch(function () { return null; }).then(function (caps) {
-      state.caps = DeviceMap.decodeCaps(caps);
+    var dev = state.dev;
+    return dev.describe().then(function (mouse) {
+      if (dev !== state.dev) return;
+      var before = state.mouse;
+      state.mouse = mouse;
+      state.caps = MouseShape.caps(mouse);
+      var mode = Math.max(0, Math.min(mouse.activeProfile || 0, mouse.profiles.length - 1));
+      var switched = before && before.activeProfile !== mode && state.activeMode !== mode;
+      state.activeMode = mode;
+      if (state.programMode === null) state.userMode = mode;
+      App.modes.followMouse(mouse);
       renderDevices();
-      return readSettings(dev);
+      var s = MouseShape.settings(mouse, mode);
+      return Profiles.readProfile(mode).then(function (doc) {
+        s.name = doc.name;
+        // The demo mouse holds one set of settings: what it lacks (its
+        // other modes' settings) the documents keep.
+        state.profile = s;
+        if (!sameSettings(doc, s)) return quietly(Profiles.writeProfile(mode, s));
+      }).then(function () {
+        App.renderAll();
+        if (switched) {
+          toast(t('switchedTo') + ' ' + App.modes.modeName(mode), 'ok');
+          App.announce(t('switchedTo') + ' ' + App.modes.modeName(mode));
+        }
+      });
     });
   }
 
-  function readSettings(dev) {
-    var P = DeviceMap.PROP, S = DeviceMap.SIZE;
-    return Promise.all([
-      dev.readProp(P.INFO, S.INFO), dev.readProp(P.MODE, S.MODE), dev.readProp(P.DPI, S.DPI),
-      dev.readProp(P.RATE, S.RATE), dev.readProp(P.LIFT, S.LIFT), dev.readProp(P.BUTTONS, S.BUTTONS)
-    ]).then(function (r) {
-      state.maxDpi = state.caps.dpiMax || ((r[0][5] | (r[0][6] << 8)) * 100) || 26000;
-      var mode = Math.min(r[1][0] || 0, DeviceMap.MODES - 1);
-      var s = DeviceMap.decodeDpi(r[2], {});
-      s.rate = r[3][0] || 4;
-      s.lift = r[4][0] || 1;
-      s.buttons = DeviceMap.decodeButtons(r[5]);
-      state.activeMode = mode;
-      if (state.programMode === null) state.userMode = mode;
-      return Profiles.readProfile(mode).then(function (doc) {
-        s.name = doc.name;
-        state.profile = s;
-        if (!sameSettings(doc, s)) return quietly(Profiles.writeProfile(mode, s));
-      });
-    }).then(App.renderAll);
+  // The mouse changed outside the page (another program, its own button):
+  // the page reads it again and shows what it holds now.
+  function reloadMouse() {
+    if (!state.dev) return Promise.resolve();
+    return quietly(loadFromDevice());
   }
 
   function sameSettings(a, b) {
-    return JSON.stringify(DeviceMap.encodeModeBlock(a)) === JSON.stringify(DeviceMap.encodeModeBlock(b));
+    return JSON.stringify(Profiles.comparable(a)) === JSON.stringify(Profiles.comparable(b));
   }
 
-  // Writes the active mode's settings: the changed property, the mode's
-  // block in the mouse's memory, and the mode's document.
-  function commit(prop) {
-    var s = state.profile, dev = state.dev, P = DeviceMap.PROP;
-    if (!dev) return Promise.resolve();
-    var write;
-    if (prop === P.DPI) write = dev.writeProp(P.DPI, DeviceMap.encodeDpi(s));
-    else if (prop === P.RATE) write = dev.writeProp(P.RATE, [s.rate]);
-    else if (prop === P.LIFT) write = dev.writeProp(P.LIFT, [s.lift]);
-    else write = dev.writeProp(P.BUTTONS, DeviceMap.encodeButtons(s.buttons));
-    return quietly(write
-      .then(function () { return dev.write(state.activeMode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s)); })
-      .then(function () { return Profiles.writeProfile(state.activeMode, s); })
+  // Writes a change of the profile the page shows (it lands there even when
+  // another program made another one active meanwhile), then the mode's
+  // block in the demo mouse's memory and the mode's document. `what` names
+  // the change for the user when the mouse refuses it.
+  function commit(parts, what) {
+    var s = state.profile, dev = state.dev, mode = state.activeMode;
+    if (!dev || !state.mouse) return Promise.resolve();
+    var change = { profile: mode };
+    for (var k in parts) change[k] = parts[k];
+    return quietly(dev.change(change)
+      .then(function () {
+        if (!state.caps.onboardModes) return dev.write(mode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s));
+      })
+      .then(function () { return Profiles.writeProfile(mode, s); })
       .catch(function (e) {
-        return sayRefusal(dev).then(loadFromDevice).then(function () { throw e; });
+        return sayRefusal(dev, what).then(loadFromDevice).then(function () { throw e; });
       }));
   }
 
-  // Why the mouse refused the last write, in words (nothing when it says
-  // nothing).
-  function sayRefusal(dev) {
+  // Why the mouse refused the last change, in words (nothing when it says
+  // nothing), with what was being changed.
+  function sayRefusal(dev, what) {
     return dev.readProp(DeviceMap.PROP.REFUSAL, DeviceMap.SIZE.REFUSAL).then(function (r) {
-      if (r[0]) toast(t('refused' + r[0]), 'error');
+      if (r[0]) toast((what ? what + ': ' : '') + t('refused' + r[0]), 'error');
     }, function () {});
   }
 
-  // Puts mode `mode` on the mouse: the switch first, so that what follows
-  // lands in the new mode. A mouse that keeps each mode's settings itself
-  // brings them with the switch (they are read); on another, the mode's
-  // document's settings are written after it.
+  // Puts mode `mode` on the mouse. A mouse that keeps each mode itself
+  // switches to it and brings its settings (they are read); the demo mouse
+  // switches and takes the mode's kept settings with the same change.
   function switchMode(mode, why) {
-    if (!state.dev) return Promise.resolve();
-    var dev = state.dev, P = DeviceMap.PROP;
+    if (!state.dev || !state.mouse) return Promise.resolve();
+    var dev = state.dev;
     var settle = function () {
-      state.activeMode = mode;
-      App.renderAll();
       toast(t('switchedTo') + ' ' + App.modes.modeName(mode) + (why ? ' (' + why + ')' : ''), 'ok');
       return Profiles.modify(Profiles.CONFIGURATION, '/conf/modeSetting', { current: mode });
     };
     if (state.caps.onboardModes)
-      return quietly(dev.notify(1, mode).then(function () { return readSettings(dev); }).then(settle));
+      return quietly(dev.change({ profile: mode, activate: true }).then(loadFromDevice).then(settle)
+        .catch(function (e) { return sayRefusal(dev).then(function () { throw e; }); }));
     return quietly(Profiles.readProfile(mode).then(function (s) {
-      return dev.notify(1, mode)
-        .then(function () { return dev.writeProp(P.DPI, DeviceMap.encodeDpi(s)); })
-        .then(function () { return dev.writeProp(P.RATE, [s.rate]); })
-        .then(function () { return dev.writeProp(P.LIFT, [s.lift]); })
-        .then(function () { return dev.writeProp(P.BUTTONS, DeviceMap.encodeButtons(s.buttons)); })
+      var change = MouseShape.changeFromSettings(state.mouse, mode, s);
+      change.activate = true;
+      return dev.change(change)
         .then(function () { return dev.write(mode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s)); })
-        .then(function () { state.profile = s; })
+        .then(loadFromDevice)
         .then(settle);
     }));
+  }
+
+  // A mode's kept settings (an import, a reset) put on the mouse: a mouse
+  // that keeps each mode takes them in that mode whether it is active or
+  // not; the demo mouse takes them only for the mode it holds.
+  function putModeOnMouse(mode) {
+    if (!state.dev || !state.mouse) return Promise.resolve();
+    if (!state.caps.onboardModes && mode !== state.activeMode) return Promise.resolve();
+    var dev = state.dev;
+    return Profiles.readProfile(mode).then(function (s) {
+      return dev.change(MouseShape.changeFromSettings(state.mouse, mode, s))
+        .then(function () {
+          if (!state.caps.onboardModes) return dev.write(mode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s));
+        })
+        .catch(function (e) { return sayRefusal(dev).then(function () { throw e; }); });
+    }).then(loadFromDevice);
   }
 
   App.device = {
     commit: commit,
     onDeviceData: onDeviceData,
+    putModeOnMouse: putModeOnMouse,
     refreshDevices: refreshDevices,
+    reloadMouse: reloadMouse,
     renderDevices: renderDevices,
     switchMode: switchMode
   };

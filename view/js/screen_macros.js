@@ -102,6 +102,12 @@
     ol.scrollTop = ol.scrollHeight;
     $('macro-record').disabled = state.editor.recording;
     $('macro-stop').disabled = !state.editor.recording;
+    // Where the macros live: on the mouse, or (a mouse that keeps none
+    // itself) on this computer, played by its buttons.
+    var here = state.mouse && !state.caps.macrosOnMouse;
+    $('macros-where').textContent = t(here ? 'storedOnComputer' : 'storedMacros');
+    $('macros-where').dataset.i18n = here ? 'storedOnComputer' : 'storedMacros';
+    $('macros-on-computer').hidden = !here;
     // A mouse without macros keeps its recorder in view, greyed out.
     App.unavailable($('macro-record'), !state.caps.macros);
     App.unavailable($('macro-save'), !state.caps.macros);

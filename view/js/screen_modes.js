@@ -1,4 +1,6 @@
-// The modes screen: the five modes, their names, bound programs, export and import.
+// The modes screen: a mode for each of the mouse's profiles (the demo
+// mouse's five), their names (the mouse's own where it keeps them), whether
+// each is switched on, bound programs, export and import.
 (function () {
   'use strict';
   var state = App.state;
@@ -8,10 +10,26 @@
   var quietly = App.quietly;
 
   function modeName(index) {
+    // A profile the mouse names itself is called so.
+    var profile = state.mouse && state.mouse.profiles[index];
+    if (profile && profile.name) return profile.name;
     var m = state.modes.filter(function (x) { return x.index === index; })[0];
     // The shipped names follow the language; a name the user gave stays.
     if (!m || !m.name || /^Mode \d+$/.test(m.name)) return t('mode') + ' ' + (index + 1);
     return m.name;
+  }
+
+  // One mode a profile: a mouse with more profiles than the configuration
+  // has modes gets the others (bound to no program until the user binds
+  // one); one with fewer shows its own.
+  function followMouse(mouse) {
+    var count = mouse.profiles.length;
+    for (var i = state.modes.length; i < count; i++)
+      state.modes.push({ index: i, name: '', bindingProcess: '', unsaved: true });
+  }
+  function shownModes() {
+    var count = state.mouse ? state.mouse.profiles.length : DeviceMap.MODES;
+    return state.modes.filter(function (m) { return m.index < count; });
   }
 
   function loadConfiguration() {
@@ -30,23 +48,43 @@
   function drawModes() {
     var box = $('mode-cards');
     box.innerHTML = '';
-    state.modes.forEach(function (m) {
+    shownModes().forEach(function (m) {
+      var profile = state.mouse && state.mouse.profiles[m.index];
+      var off = !!profile && profile.enabled === false;
       var card = document.createElement('div');
       card.className = 'card mode-card' + (m.index === state.activeMode ? ' selected' : '');
       card.dataset.mode = String(m.index);
       card.innerHTML = '<h2><span class="name"></span><span class="active-tag"></span></h2>' +
         '<div class="label bound-label"></div><div class="binding"></div>' +
         '<div class="row"><button class="activate requires-device"></button><button class="bind secondary"></button>' +
-        '<button class="unbind secondary"></button></div>' +
+        '<button class="unbind secondary"></button><button class="toggle secondary requires-device"></button></div>' +
         '<div class="row"><button class="export secondary"></button><button class="import secondary"></button>' +
         '<button class="reset secondary"></button></div>';
       card.querySelector('.name').textContent = modeName(m.index);
-      card.querySelector('.active-tag').textContent = m.index === state.activeMode ? '● ' + t('active') : '';
+      card.querySelector('.active-tag').textContent = m.index === state.activeMode ? '● ' + t('active')
+        : off ? '○ ' + t('profileOff') : '';
+      card.classList.toggle('off', off);
+      // The mouse's profiles that can be switched off, and named.
+      var toggle = card.querySelector('.toggle');
+      toggle.textContent = off ? t('enableProfile') : t('disableProfile');
+      toggle.hidden = !profile || !profile.canDisable;
+      toggle.disabled = !off && m.index === state.activeMode;
+      toggle.addEventListener('click', function () { setEnabled(m.index, off); });
+      if (state.caps.renameProfiles && profile) {
+        var rename = document.createElement('input');
+        rename.className = 'rename requires-device';
+        rename.maxLength = 64;
+        rename.value = profile.name || '';
+        rename.placeholder = t('mode') + ' ' + (m.index + 1);
+        rename.setAttribute('aria-label', t('modeNameOf', modeName(m.index)));
+        rename.addEventListener('change', function () { renameProfile(m.index, rename.value.trim()); });
+        card.querySelector('h2').after(rename);
+      }
       card.querySelector('.bound-label').textContent = m.bindingProcess ? t('boundTo') : t('notBound');
       card.querySelector('.binding').textContent = m.bindingProcess;
       var buttons = { activate: 'activate', bind: 'chooseProgram', unbind: 'unbind', export: 'exportProfile', import: 'importProfile', reset: 'resetProfile' };
       for (var cls in buttons) card.querySelector('.' + cls).textContent = t(buttons[cls]);
-      card.querySelector('.activate').disabled = m.index === state.activeMode;
+      card.querySelector('.activate').disabled = m.index === state.activeMode || off;
       if (m.index >= state.caps.modes) {
         card.classList.add('unavailable');
         App.unavailable(card.querySelector('.activate'), true);
@@ -70,25 +108,42 @@
       });
       card.querySelector('.import').addEventListener('click', function () {
         quietly(Native.call('openFileDialog').then(function (file) { return Profiles.importFrom(m.index, file); })
-          .then(function () { toast(t('imported'), 'ok'); return afterProfileReplaced(m.index); }));
+          .then(function () { return afterProfileReplaced(m.index); })
+          .then(function () { toast(t('imported'), 'ok'); }));
       });
       card.querySelector('.reset').addEventListener('click', function () {
-        quietly(Profiles.reset(m.index).then(function () { toast(t('resetDone'), 'ok'); return afterProfileReplaced(m.index); }));
+        quietly(Profiles.reset(m.index).then(function () { return afterProfileReplaced(m.index); })
+          .then(function () { toast(t('resetDone'), 'ok'); }));
       });
       box.appendChild(card);
     });
     $('mode-badge').textContent = t('mode') + ': ' + modeName(state.activeMode);
   }
 
-  // A whole profile document was replaced: the mouse follows when it is the active mode.
+  // A whole profile document was replaced (an import, a reset): the mouse
+  // takes it, in that mode where it keeps each mode, and shows it.
   function afterProfileReplaced(mode) {
-    if (mode === state.activeMode && state.dev) return App.device.switchMode(mode);
-    App.renderAll();
+    return App.device.putModeOnMouse(mode).then(App.renderAll);
+  }
+
+  function setEnabled(index, on) {
+    if (!state.dev) return;
+    quietly(state.dev.change({ profile: index, enabled: on }).then(App.device.reloadMouse));
+  }
+  function renameProfile(index, name) {
+    if (!state.dev) return;
+    quietly(state.dev.change({ profile: index, name: name }).then(App.device.reloadMouse));
   }
 
   // The process monitor reads the bindings when the configuration changes.
+  // A mode past the configuration's gets its entry the first time it is bound.
   function bindProgram(m, path) {
-    return Profiles.modify(Profiles.CONFIGURATION, '/conf/modeSetting/modes/mode[@index="' + m.index + '"]', { bindingProcess: path })
+    var entry = m.unsaved
+      ? Profiles.add(Profiles.CONFIGURATION, '/conf/modeSetting/modes', 'mode',
+        { index: m.index, name: 'Mode ' + (m.index + 1), profile: Profiles.profilePath(m.index), bindingProcess: path })
+        .then(function () { m.unsaved = false; })
+      : Profiles.modify(Profiles.CONFIGURATION, '/conf/modeSetting/modes/mode[@index="' + m.index + '"]', { bindingProcess: path });
+    return entry
       .then(function () { return Native.call('confChanged'); })
       .then(function () {
         m.bindingProcess = path;
@@ -110,6 +165,7 @@
   }
 
   App.modes = {
+    followMouse: followMouse,
     loadConfiguration: loadConfiguration,
     modeName: modeName,
     onProcessChanged: onProcessChanged,
