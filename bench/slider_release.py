@@ -61,10 +61,13 @@ ROUND = r"""
   var t0 = performance.now();
   return raw({funcname: 'goback'}).then(function () {
     var bare = performance.now() - t0;
-    var range = document.querySelector('.dpi-stage[data-index="0"] input[type=range]');
+    // The slider steps through the values the mouse takes: its position
+    // is the value's index among them.
+    var range = document.querySelector('.dpi-stage[data-index="0"] .dpi-slider.x');
+    var values = MouseShape.dpiValues(App.state.mouse.profiles[App.state.activeMode]);
     b.calls = [];
     var start = performance.now();
-    range.value = String(dpi);
+    range.value = String(values.indexOf(dpi));
     range.dispatchEvent(new Event('change'));
     return (function poll() {
       return stageDpi().then(function (now) {
@@ -93,7 +96,7 @@ def main():
     client = Client(folder)
     try:
         client.click('#nav button[data-screen="performance"]')
-        client.wait_js("!!document.querySelector('.dpi-stage[data-index=\"0\"] input[type=range]')")
+        client.wait_js("!!document.querySelector('.dpi-stage[data-index=\"0\"] .dpi-slider.x')")
         client.js(INSTRUMENT)
         bare, held, counts, sent = [], [], [], None
         for i in range(rounds):

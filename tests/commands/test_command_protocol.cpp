@@ -121,7 +121,7 @@ private slots:
 
     void commandTable()
     {
-        QCOMPARE(commandRegistry().size(), 40);
+        QCOMPARE(commandRegistry().size(), 42);
         QVERIFY(!findCommand(QStringLiteral("GetDevicesList")));
         QVERIFY(!findCommand(QStringLiteral("nothing")));
         const CommandEntry* read = findCommand(QStringLiteral("readDevicesProp"));

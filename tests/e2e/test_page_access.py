@@ -202,10 +202,13 @@ class PageAccessTest(unittest.TestCase):
         keys.open_screen('performance')
         slider = '.dpi-stage[data-index="1"] .dpi-slider'
         keys.tab_to(slider)
-        before = int(client.js("document.querySelector(%s).value" % json.dumps(slider)))
+        # The slider steps through the values the mouse takes; its number
+        # field says the value.
+        shown = '.dpi-stage[data-index="1"] .dpi-value'
+        before = int(client.js("document.querySelector(%s).value" % json.dumps(shown)))
         keys.press('Right', 'Right', 'Right')
         self.assertTrue(keys.focused(slider), 'the slider kept the focus')
-        after = int(client.js("document.querySelector(%s).value" % json.dumps(slider)))
+        after = int(client.js("document.querySelector(%s).value" % json.dumps(shown)))
         self.assertGreater(after, before)
 
         def stage_dpi():

@@ -131,7 +131,7 @@ class PageLanguagesTest(unittest.TestCase):
         self.assertEqual(client.js("document.querySelector('#nav button[data-screen=\"device\"]').textContent"),
                          'Device')
         self.assertIn('26.000', client.js("document.getElementById('dpi-range').textContent"))
-        self.assertEqual(client.js("document.querySelector('#report-rate option[value=\"4\"]').textContent"),
+        self.assertEqual(client.js("document.querySelector('#report-rate option[value=\"1000\"]').textContent"),
                          '1.000 Hz')
 
 
