@@ -129,6 +129,15 @@ class RatbagPageTest(unittest.TestCase):
         client.wait_js("document.querySelector('#button-rows tr[data-button=\"4\"] .button-kind').value === '0'", 5)
         self.assertEqual(client.js("document.querySelectorAll('.toast.error').length"), 0)
         client.screenshot('ratbag-eleven-buttons')
+        # Restore defaults: mouse button n on button n, one commit, and what
+        # the page cannot name goes too.
+        self.monitor.reset()
+        client.click('#buttons-reset')
+        wait_for(lambda: "'button 10'" in self.ratbagctl('profile', '5', 'button', '9', 'get'), 10,
+                 what='button 10 as mouse button 10')
+        client.wait_js('Native.pendingCount() === 0', 10, 'the answers')
+        self.assertEqual(self.monitor.calls().get('Commit'), 1)
+        self.assertIn("'button 11'", self.ratbagctl('profile', '5', 'button', '10', 'get'))
         # Six modes with the daemon's names; the fourth is switched off.
         client.click('#nav button[data-screen="modes"]')
         self.assertEqual(client.js("document.querySelectorAll('.mode-card').length"), 6)
@@ -203,6 +212,22 @@ class RatbagPageTest(unittest.TestCase):
         self.assertIn('ms', shown)  # the recorded waits
         client.wait_js('Native.pendingCount() === 0', 10, 'the answers')
         self.assertEqual(self.monitor.calls().get('Commit'), 1)
+        # The macro edited while the button plays it: saved in one write,
+        # the button plays the new one after one commit.
+        client.click('#nav button[data-screen="macros"]')
+        client.click('#macro-list .macro-entry')
+        client.wait_js("document.querySelectorAll('#macro-items input[type=number]').length > 0", 10)
+        self.monitor.reset()
+        client.js("(function(){var i=document.querySelector('#macro-items input[type=number]');"
+                  "i.value='777'; i.dispatchEvent(new Event('change'));})()")
+        client.click('#macro-save')
+        wait_for(lambda: '777ms' in self.ratbagctl('profile', '5', 'button', '7', 'get'), 10,
+                 what='the edited macro on the button')
+        client.wait_js('Native.pendingCount() === 0', 10, 'the answers')
+        self.assertEqual(self.monitor.calls().get('Commit'), 1)
+        client.click('#nav button[data-screen="buttons"]')
+        self.assertEqual(client.js("document.querySelector('#button-rows tr[data-button=\"7\"] "
+                                   ".button-kind').value"), '5')
 
     def test_program_switch_is_one_profile_switch(self):
         game = self.folder.file('game')
@@ -246,8 +271,9 @@ class RatbagPageTest(unittest.TestCase):
         self.bus.hook('drop_next_set')
         before = client.js("document.querySelector('.dpi-stage[data-index=\"1\"] .dpi-value').value")
         client.type_into('.dpi-stage[data-index="1"] .dpi-value', '1600')
+        # What failed, and why, in the user's words.
         client.wait_js("[...document.querySelectorAll('.toast.error')].some(t => t.textContent.includes("
-                       "'did not keep'))", 10, 'the reason')
+                       "'DPI of stage 2: The mouse did not keep the value'))", 10, 'the reason')
         client.wait_js("document.querySelector('.dpi-stage[data-index=\"1\"] .dpi-value').value === %r" % before, 10)
         client.console_errors.clear()  # the refused command is reported in the page's console
 

@@ -129,11 +129,6 @@ var DeviceMap = (function () {
       clean: function (address, size) {
         return Native.call('cleanMacroByAddr', with_({ PARAMADDRESS: hexAddress(address), PARAMSIZE: size }));
       },
-      // Writes only into an empty area: true, or false when it was in use.
-      writeMacro: function (address, bytes) {
-        return Native.call('writeMacroByAddr', with_({ PARAMADDRESS: hexAddress(address), PARAMSIZE: bytes.length, PARAMDATA: toHexList(bytes) }))
-          .then(function (a) { return a === 'true'; });
-      },
       // The mouse as it describes itself.
       describe: function () {
         return Native.call('getDeviceDescription', id).then(function (text) { return JSON.parse(text); });

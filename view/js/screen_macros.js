@@ -180,13 +180,13 @@
     if (!ed.items.length) return toast(t('macroEmpty'), 'error');
     if (!DeviceMap.macroFits(ed.items)) return toast(t('macroTooLong'), 'error');
     var address = DeviceMap.macroAddress(ed.slot);
+    // The whole slot in one write: a button that plays it plays the new
+    // macro at once, never an empty slot between a clearing and a writing.
+    var slot = DeviceMap.encodeMacro(ed.items);
+    while (slot.length < DeviceMap.MACRO_SLOT_SIZE) slot.push(0);
     return quietly(stopRecording()
-      .then(function () { return dev.clean(address, DeviceMap.MACRO_SLOT_SIZE); })
-      .then(function () { return dev.writeMacro(address, DeviceMap.encodeMacro(ed.items)); })
-      .then(function (written) {
-        if (!written) throw new Error('slot ' + (ed.slot + 1) + ' in use');
-        return Profiles.remove(Profiles.MACROS, '/macros/macro[@slot="' + ed.slot + '"]');
-      })
+      .then(function () { return dev.write(address, slot); })
+      .then(function () { return Profiles.remove(Profiles.MACROS, '/macros/macro[@slot="' + ed.slot + '"]'); })
       .then(function () { return Profiles.add(Profiles.MACROS, '/macros', 'macro', { slot: ed.slot, name: ed.name }); })
       .then(Profiles.save)
       .then(loadMacroNames)
