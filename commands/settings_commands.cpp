@@ -8,6 +8,7 @@
 #include "base/ui_texts.h"
 #include "base/user_folders.h"
 #include "commands/argument_readings.h"
+#include "commands/autostart_entry.h"
 #include "commands/chosen_files.h"
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
@@ -42,21 +43,6 @@ QString flag(bool value)
 QString documentsFolder()
 {
     return QDir::homePath() + QStringLiteral("/Documents");
-}
-
-// The command that starts this program at login. An installed copy is
-// started through its launcher on the search path (/usr/bin/tesk), which
-// stays right when the package manager moves the program folder.
-QString programFile()
-{
-    const QString executable = exeDir() + QStringLiteral("tesk");
-    if (installedCopy()) {
-        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("tesk"));
-        if (!launcher.isEmpty()
-            && QFileInfo(launcher).canonicalFilePath() == QFileInfo(executable).canonicalFilePath())
-            return launcher;
-    }
-    return QDir::toNativeSeparators(executable);
 }
 
 // ---- the program's own settings ------------------------------------------
@@ -124,7 +110,7 @@ void setConf(CommandHost& host, const QVariantMap& params, const CallbackPtr& ca
     const QString key = readText(params, QStringLiteral("confKey"));
     const QString value = readText(params, QStringLiteral("confValue"));
     if (key == QLatin1String("autoStart"))
-        platform::autostart().setEnabled(value == QLatin1String("true"), programFile());
+        platform::autostart().setEnabled(value == QLatin1String("true"), autostartProgram());
     if (key == QLatin1String("showConf"))
         rebindHotKey(host, HotKey::ShowConf, value);
     if (key == QLatin1String("language"))

@@ -12,4 +12,7 @@ public:
     // `programPath` with the argument "-autostart". Returns success.
     virtual bool setEnabled(bool enabled, const QString& programPath) = 0;
     virtual bool isEnabled() const = 0;
+    // An entry an older copy left under its old name is moved to the
+    // current one (for `programPath`); nothing else changes.
+    virtual void moveOldEntry(const QString& programPath) { (void)programPath; }
 };

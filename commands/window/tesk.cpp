@@ -11,6 +11,7 @@
 #include "browser/client_handler.h"
 #include "browser/tesk_web_view.h"
 #include "commands/argument_readings.h"
+#include "commands/autostart_entry.h"
 #include "commands/command_registry.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
@@ -133,6 +134,7 @@ tesk::tesk()
 
     installEventFilter(this);
     restartProcessMonitor();
+    moveOldAutostartEntry();
 
     setWindowTitle(QString::fromUtf8(kProductModelName));
 }

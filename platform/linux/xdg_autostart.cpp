@@ -5,12 +5,42 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-QString XdgAutostart::entryPath()
+namespace {
+
+QString autostartFolder()
 {
     QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart/brivok.desktop");
+    return config + QStringLiteral("/autostart");
+}
+
+}  // namespace
+
+QString XdgAutostart::entryPath()
+{
+    return autostartFolder() + QStringLiteral("/org.tesk.Tesk.desktop");
+}
+
+QString XdgAutostart::oldEntryPath()
+{
+    return autostartFolder() + QStringLiteral("/brivok.desktop");
+}
+
+void XdgAutostart::moveOldEntry(const QString& programPath)
+{
+    // The old entry is ours only if it starts the program with "-autostart":
+    // another program's file of that name is left alone. The new entry is
+    // written for this copy before the old one goes.
+    QFile old(oldEntryPath());
+    if (!old.exists() || old.size() > 64 * 1024 || !old.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = old.readAll();
+    old.close();
+    if (!text.contains("-autostart") || !text.contains("[Desktop Entry]"))
+        return;
+    if (QFileInfo::exists(entryPath()) || setEnabled(true, programPath))
+        QFile::remove(oldEntryPath());
 }
 
 QString XdgAutostart::entryText(const QString& programPath)
@@ -28,6 +58,7 @@ QString XdgAutostart::entryText(const QString& programPath)
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=tesk\n"
+                          "Icon=org.tesk.Tesk\n"
                           "Comment=Mouse configuration\n"
                           "Exec=\"%1\" -autostart\n"
                           "Terminal=false\n"

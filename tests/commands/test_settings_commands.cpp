@@ -7,6 +7,7 @@
 #include "base/client_configuration.h"
 #include "base/globals.h"
 #include "base/ui_texts.h"
+#include "commands/autostart_entry.h"
 #include "commands/command_registry.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
@@ -57,7 +58,7 @@ class TestSettingsCommands : public QObject
     QString autostartEntry() const
     {
         return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))
-               + QStringLiteral("/autostart/brivok.desktop");
+               + QStringLiteral("/autostart/org.tesk.Tesk.desktop");
     }
 
     // Dispatches one request; the answer may come later (dialogs).
@@ -207,6 +208,33 @@ private slots:
                 QStringLiteral("True"));  // only exactly "true" enables
         QVERIFY(!QFile::exists(autostartEntry()));
         QCOMPARE(clientConfiguration().value("autoStart"), QStringLiteral("True"));
+    }
+
+    // An entry an older copy left as "brivok.desktop" becomes the program's
+    // own entry for this copy; a file of that name that is not ours stays.
+    void oldAutostartEntryIsMovedOver()
+    {
+        const QString folder =
+            QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart");
+        QVERIFY(QDir().mkpath(folder));
+        const QString old = folder + QStringLiteral("/brivok.desktop");
+        auto write = [](const QString& path, const QByteArray& text) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        QVERIFY(
+            write(old, "[Desktop Entry]\nType=Application\nExec=\"/old/place/tesk\" -autostart\n"));
+        QFile::remove(autostartEntry());
+        moveOldAutostartEntry();
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(readFile(autostartEntry())
+                    .contains(QStringLiteral("Exec=\"") + g_exeDir
+                              + QStringLiteral("tesk\" -autostart")));
+        QVERIFY(write(old, "[Desktop Entry]\nType=Application\nExec=someone-else\n"));
+        moveOldAutostartEntry();
+        QVERIFY(QFile::exists(old));
+        QFile::remove(old);
+        QFile::remove(autostartEntry());
     }
 
     void unknownKeyFailsAndRewritesTheFile()

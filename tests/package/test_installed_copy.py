@@ -179,7 +179,7 @@ class InstalledCopyTest(unittest.TestCase):
                  what='the setting saved in the data folder')
         # Started at login through the launcher on the search path.
         client.click('#set-autostart')
-        entry = os.path.join(self.copy.home, '.config', 'autostart', 'brivok.desktop')
+        entry = os.path.join(self.copy.home, '.config', 'autostart', 'org.tesk.Tesk.desktop')
         wait_for(lambda: os.path.exists(entry), 10, what='the autostart entry')
         with open(entry, encoding='utf-8') as f:
             self.assertIn('Exec="%s" -autostart' % os.path.join(self.copy.root, 'usr', 'bin', 'tesk'), f.read())
