@@ -56,6 +56,9 @@ public:
     // window and stays in the tray (written too).
     virtual void quitProgram() = 0;
     virtual void hideToTray() = 0;
+    // Whether the desktop shows a tray the program's icon sits in: without
+    // one, a hidden window could never be brought back.
+    virtual bool trayAvailable() const = 0;
 
     // The window a dialog belongs to.
     virtual QWidget* dialogParent() = 0;

@@ -92,11 +92,13 @@ QString reachName(GlobalHotkeys::Reach reach)
 
 // {"wayland":true,"hotkeys":"desktop","recording":"xApplications"}: where
 // hot keys and macro recording reach in this session.
-void getSession(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
+void getSession(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     const bool wayland = desktop_session::isWayland();
     const QJsonObject answer{
         {QStringLiteral("wayland"), wayland},
+        // Whether the window's close can keep the program in a tray.
+        {QStringLiteral("tray"), host.trayAvailable()},
         {QStringLiteral("hotkeys"), reachName(platform::globalHotkeys().reach())},
         {QStringLiteral("recording"),
          wayland ? QStringLiteral("xApplications") : QStringLiteral("everywhere")},

@@ -177,14 +177,17 @@ void confChanged(CommandHost& host, const QVariantMap&, const CallbackPtr& callb
     callback->Success(QStringLiteral("confChanged"));
 }
 
+// The window's close button: the program stays in the tray where the
+// desktop has one and the user chose so; without a tray a hidden window
+// could never come back, so the program ends (its documents written).
 void closeApp(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     const ConfMap& conf = clientConfiguration().clientConf();
     const auto it = conf.find(QStringLiteral("closeFunc"));
-    if (it != conf.end() && *it == QLatin1String("closeapp"))
-        host.quitProgram();
-    else if (it != conf.end())
+    if (it != conf.end() && *it != QLatin1String("closeapp") && host.trayAvailable())
         host.hideToTray();
+    else if (it != conf.end())
+        host.quitProgram();
     callback->Success(QStringLiteral("modify conf sucess"));
 }
 

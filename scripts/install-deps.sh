@@ -38,6 +38,8 @@ packages=(
   xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
   # The translation catalogues are checked by gettext's own msgfmt
   gettext
+  # A tray host and a window manager on the tests' X server
+  trayer openbox
 )
 # axe-core, the accessibility checker the page tests run, comes from the npm
 # registry (tests/e2e/tools). A Node.js from elsewhere (NodeSource's) brings
@@ -110,6 +112,8 @@ checks=(
   "meson|meson|version"
   "swig|swig|libs"
   "dbus-monitor|dbus-bin|libs"
+  "trayer|trayer|libs"
+  "openbox|openbox|version"
 )
 
 # Debian's ESLint needs its modules from Debian's folders, where a Node.js

@@ -34,7 +34,7 @@ SystemTray::~SystemTray()
 void SystemTray::retranslate()
 {
     m_open->setText(uiText("trayOpen", "Open"));
-    m_exit->setText(uiText("trayExit", "Exit"));
+    m_exit->setText(uiText("trayExit", "Quit"));
 }
 
 void SystemTray::doshowWidget()

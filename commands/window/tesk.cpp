@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QShortcut>
 #include <QThread>
 
 const char kProductModelName[] = "tesk";
@@ -150,8 +149,6 @@ tesk::~tesk()
     m_confShortcut = nullptr;
     delete m_testShortcut;
     m_testShortcut = nullptr;
-    delete m_popup;
-    m_popup = nullptr;
 }
 
 void tesk::setupTray()
@@ -309,6 +306,32 @@ void tesk::quitApp()
     flushPendingDocuments();
 }
 
+bool tesk::trayAvailable() const
+{
+    return m_tray && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void tesk::hideToTray()
+{
+    quitApp();
+    // The first time, the tray says where the program went; the configuration
+    // keeps that it was said (a configuration of an older copy without the
+    // key: once a run).
+    ClientConfiguration& conf = clientConfiguration();
+    if (m_trayNoticeShown || conf.value(QStringLiteral("trayNotice")) == QLatin1String("shown"))
+        return;
+    m_trayNoticeShown = true;
+    if (conf.setValue(QStringLiteral("trayNotice"), QStringLiteral("shown")))
+        conf.writeAttribute(QStringLiteral("trayNotice"), QStringLiteral("shown"));
+    if (m_tray)
+        m_tray->showMessage(
+            uiText("trayTitle", "tesk keeps running"),
+            uiText("trayNotice",
+                   "tesk is still running here, so a program you bound a mode to still switches "
+                   "it. Click this icon to open it again, or choose Quit in its menu."),
+            QSystemTrayIcon::Information, 8000);
+}
+
 void tesk::finishLoading(bool) { }
 
 void tesk::reload_currentPage()
@@ -328,30 +351,36 @@ void tesk::onshowWidget()
     show();
 }
 
+// The hot key brings the window to the front, or puts it away when it is
+// in front already: into the tray where the desktop has one, else down to
+// the task bar. (A second window with its own copy of the page would edit
+// the same documents beside this one.)
 void tesk::showMouseConf()
 {
-    if (!m_popup) {
-        m_popup = new PopWidget(this);
-        // Escape closes the pop-up as the hot key does.
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_popup);
-        connect(escape, &QShortcut::activated, this, &tesk::showMouseConf);
-    }
-    if (m_popup->isVisible()) {
-        routeQueriesTo(m_webView, this);
-        m_popup->deleteLater();
-        m_popup = nullptr;
+    if (isVisible() && !isMinimized() && isActiveWindow()) {
+        if (trayAvailable())
+            quitApp();
+        else
+            showMinimized();
         return;
     }
-    routeQueriesTo(m_popup->webView(), m_popup);
-    m_popup->show();
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void tesk::showDebug() { }
 
+// The desktop's own close (Alt+F4, the task bar): as the page's close
+// button where there is a tray to come back from; without one the program
+// ends, its documents written, rather than vanish out of reach.
 void tesk::closeEvent(QCloseEvent* event)
 {
-    hide();
     event->ignore();
+    if (trayAvailable())
+        quitApp();
+    else
+        oncloseApp();
 }
 
 void tesk::resizeEvent(QResizeEvent* event)
@@ -362,25 +391,6 @@ void tesk::resizeEvent(QResizeEvent* event)
 }
 
 bool tesk::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == this && event->type() == QEvent::WindowActivate) {
-        routeQueriesTo(m_webView, this);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-PopWidget::PopWidget(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
-{
-    resize(1000, 670);
-    m_webView = new TeskWebView(this);
-    m_webView->resize(1000, 1000);
-    m_webView->load(mainPageUrl());
-    installEventFilter(this);
-}
-
-bool PopWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::WindowActivate) {
         routeQueriesTo(m_webView, this);

@@ -21,7 +21,6 @@ class GlobalShortcut;
 class ProcessMoniter;
 class QThread;
 class SystemTray;
-class PopWidget;
 class TeskWebView;
 
 // The window's size from the configuration key "clientSize" ("width,height").
@@ -68,11 +67,11 @@ public:
     void goBack() override;
     void goForward() override;
     void quitProgram() override { oncloseApp(); }
-    void hideToTray() override { quitApp(); }
+    void hideToTray() override;
+    bool trayAvailable() const override;
     QWidget* dialogParent() override { return this; }
 
     TeskWebView* webView() const { return m_webView; }
-    PopWidget* popWidget() const { return m_popup; }
     GlobalShortcut* confShortcut() const { return m_confShortcut; }
     GlobalShortcut* testShortcut() const { return m_testShortcut; }
     SystemTray* tray() const { return m_tray; }
@@ -119,23 +118,8 @@ private:
     GlobalShortcut* m_confShortcut = nullptr;
     GlobalShortcut* m_testShortcut = nullptr;
     TeskWebView* m_webView = nullptr;
-    PopWidget* m_popup = nullptr;
     QRect normalGeometry;
     PendingDocuments m_documents;
     bool m_updatesConfigured = false;
-};
-
-// The pop-up window the conf hot key toggles: its own view of the page.
-class PopWidget : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PopWidget(QWidget* parent);
-    TeskWebView* webView() const { return m_webView; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    TeskWebView* m_webView = nullptr;
+    bool m_trayNoticeShown = false;
 };

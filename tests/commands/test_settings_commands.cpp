@@ -99,7 +99,9 @@ private slots:
         QVERIFY(a.ok);
         QVERIFY2(a.text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+M,\\u0001\"")),
                  qPrintable(a.text));
-        QVERIFY(a.text.contains(QStringLiteral("\"testTool\":\"Ctrl+Alt+T,\\u0001\"")));
+        // The test tool has no key as shipped (Ctrl+Alt+T opens a terminal on
+        // most desktops): none bound, none said to be.
+        QVERIFY(a.text.contains(QStringLiteral("\"testTool\":\",\\u0000\"")));
         QVERIFY(a.text.startsWith(QStringLiteral("[{")) && a.text.endsWith(QStringLiteral("}]")));
         const QJsonObject o = QJsonDocument::fromJson(a.text.toUtf8()).array().at(0).toObject();
         QCOMPARE(o.value("closeFunc").toString(), QStringLiteral("hide"));
@@ -123,9 +125,12 @@ private slots:
                     .text.contains(QStringLiteral("\"showConf\":\"Ctrl+Alt+S,\\u0000\"")));
         XCloseDisplay(other);
 
-        // The same combination as the test shortcut is refused too.
+        // The same combination as the test shortcut's is refused too.
+        QCOMPARE(setConf(QStringLiteral("testTool"), QStringLiteral("Ctrl+Alt+T")).text,
+                 QString(QChar(1)));
         QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+T")).text,
                  QString(QChar(0)));
+        QCOMPARE(setConf(QStringLiteral("testTool"), QString()).text, QString(QChar(0)));
         QCOMPARE(setConf(QStringLiteral("showConf"), QStringLiteral("Ctrl+Alt+M")).text,
                  QString(QChar(1)));
         QVERIFY(m_host.hotKeyBound(HotKey::ShowConf));
@@ -347,18 +352,18 @@ private slots:
             const char* open;
             const char* exit;
         } rows[] = {
-            {"en", "Open", "Exit"},
-            {"zh", "打开", "关闭"},
-            {"zh-TW", "打開", "關閉"},  // its own catalogue over the base language's
-            {"zh-HK", "打開", "關閉"},
-            {"zh-CN", "打开", "关闭"},  // no catalogue of its own: the base language's
-            {"de-DE", "Geöffnet", "in der Nähe"},
-            {"ja", "オープン", "クローズ"},
-            {"ru", "открытым", "близко"},
-            {"ko", "열린", "가까운"},
-            {"ZH", "Open", "Exit"},                // catalogue names are as the page writes them
-            {"../../etc/passwd", "Open", "Exit"},  // never a path
-            {"xx", "Open", "Exit"},
+            {"en", "Open", "Quit"},
+            {"zh", "打开", "退出"},
+            {"zh-TW", "打開", "結束"},  // its own catalogue over the base language's
+            {"zh-HK", "打開", "結束"},
+            {"zh-CN", "打开", "退出"},  // no catalogue of its own: the base language's
+            {"de-DE", "Öffnen", "Beenden"},
+            {"ja", "開く", "終了"},
+            {"ru", "Открыть", "Выйти"},
+            {"ko", "열기", "종료"},
+            {"ZH", "Open", "Quit"},                // catalogue names are as the page writes them
+            {"../../etc/passwd", "Open", "Quit"},  // never a path
+            {"xx", "Open", "Quit"},
         };
         for (const auto& row : rows) {
             setUiLanguage(QString::fromUtf8(row.code));
@@ -541,7 +546,8 @@ private slots:
     }
 
     // "closeFunc" decides: "closeapp" ends the program, any other value
-    // hides it to the tray, none does neither; the answer is the same.
+    // hides it to the tray where there is one, none does neither; the
+    // answer is the same.
     void closeAppHidesOrQuits()
     {
         QVERIFY(clientConfiguration().setValue(QStringLiteral("closeFunc"),
@@ -553,6 +559,14 @@ private slots:
                                                QStringLiteral("closeapp")));
         QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
         QCOMPARE(m_host.quits, 1);
+        // Without a tray a hidden window could never come back: it quits.
+        QVERIFY(
+            clientConfiguration().setValue(QStringLiteral("closeFunc"), QStringLiteral("hide")));
+        m_host.tray = false;
+        QCOMPARE(run({{"funcname", "closeApp"}}).text, QStringLiteral("modify conf sucess"));
+        QCOMPARE(m_host.quits, 2);
+        QCOMPARE(m_host.hides, 1);
+        m_host.tray = true;
     }
 
     // The page's navigation reaches the host.

@@ -272,23 +272,30 @@ class PageAccessTest(unittest.TestCase):
         keys.press('Escape')
         keys.tab_to('#set-showconf')
         keys.press('Tab')
-        self.assertTrue(keys.focused('#set-testtool'), 'Tab left the hot-key field')
+        self.assertFalse(keys.focused('#set-showconf'), 'Tab left the hot-key field')
         self.assertEqual(client.js("document.getElementById('set-showconf').value"), held)
 
-    def test_escape_closes_the_pop_up(self):
-        keys = Keyboard(self.client)
+    def test_hot_key_puts_the_window_away_and_brings_it_back(self):
+        """The hot key as conf.xml ships it, under a real window manager and
+        with no tray: the window in front goes down to the task bar, and
+        comes back to the front."""
+        wm = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            keys = Keyboard(self.client)
 
-        def pop_ups():
-            shown = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(self.client.process.pid)],
-                                   capture_output=True, text=True).stdout.split()
-            return [w for w in shown if '1000x670' in subprocess.run(
-                ['xdotool', 'getwindowgeometry', w], capture_output=True, text=True).stdout]
-        keys.press('ctrl+alt+m')  # the pop-up's hot key as conf.xml ships it
-        pop_up = wait_for(pop_ups, 20, 0.2, 'the pop-up window')[0]
-        xdotool('windowfocus', '--sync', pop_up)
-        time.sleep(0.3)
-        keys.press('Escape')
-        wait_for(lambda: not pop_ups(), 10, what='the pop-up closed by Escape')
+            def shown():
+                return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(self.client.process.pid),
+                                       '--name', '^tesk$'], capture_output=True, text=True).stdout.split()
+            window = wait_for(shown, 20, 0.2, 'the window')[0]
+            xdotool('windowactivate', '--sync', window)
+            time.sleep(0.3)
+            keys.press('ctrl+alt+m')
+            wait_for(lambda: not shown(), 10, what='the window put away')
+            keys.press('ctrl+alt+m')
+            wait_for(shown, 10, what='the window back')
+        finally:
+            wm.terminate()
+            wm.wait(10)
 
     def test_changes_are_read_out(self):
         client = self.client

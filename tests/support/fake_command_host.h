@@ -29,6 +29,7 @@ public:
     int updateChecks = 0;
     QStringList loadedPages;
     int backs = 0, forwards = 0, quits = 0, hides = 0;
+    bool tray = true;
     QWidget* parent = nullptr;
 
     // Gives the host its two hot keys, bound to `showConf` and `testTool`.
@@ -71,5 +72,6 @@ public:
         flushPendingDocuments();
         ++hides;
     }
+    bool trayAvailable() const override { return tray; }
     QWidget* dialogParent() override { return parent; }
 };

@@ -22,12 +22,14 @@
     if (at < 0) return { keys: value || '', bound: null };
     return { keys: value.slice(0, at), bound: value.charAt(at + 1) === '\u0001' };
   }
+  // A key is shown active only when the desktop bound it; no key, none.
   function showHotkey(id, value) {
     var h = hotkeyOf(value);
     $(id).value = h.keys;
     var stateEl = $(id + '-state');
-    stateEl.textContent = h.bound === null ? '' : (h.bound ? t('hotkeyBound') : t('hotkeyRefused'));
-    stateEl.className = 'hotkey-state ' + (h.bound === null ? '' : (h.bound ? 'ok' : 'bad'));
+    var none = !h.keys || h.bound === null;
+    stateEl.textContent = none ? t('hotkeyNone') : (h.bound ? t('hotkeyBound') : t('hotkeyRefused'));
+    stateEl.className = 'hotkey-state ' + (none ? '' : (h.bound ? 'ok' : 'bad'));
   }
 
   function renderSettings() {
@@ -35,10 +37,13 @@
     $('set-autostart').checked = c.autoStart === 'true';
     $('set-language').value = c.language || '';
     if ($('set-language').selectedIndex < 0) $('set-language').value = '';
-    $('set-close').value = c.closeFunc === 'closeapp' ? 'closeapp' : 'hide';
+    // Keeping running in the tray is offered only where the desktop has one.
+    var tray = (state.session || {}).tray !== false;
+    $('set-close').querySelector('option[value="hide"]').disabled = !tray;
+    $('set-close').value = c.closeFunc === 'closeapp' || !tray ? 'closeapp' : 'hide';
+    $('close-no-tray').hidden = tray;
     $('set-device-library').value = c.deviceLibrary || '';
     showHotkey('set-showconf', c.showConf);
-    showHotkey('set-testtool', c.testTool);
     $('set-version').textContent = c.version || '–';
     // The system's package manager updates an installed copy's program.
     $('installed-updates').hidden = window.teskInstalledCopy !== true;
@@ -71,7 +76,7 @@
     $('set-close').addEventListener('change', function (e) { quietly(setConf('closeFunc', e.target.value)); });
     // The program loads the chosen library at once and the page lists its mice.
     $('set-device-library').addEventListener('change', function (e) { quietly(setConf('deviceLibrary', e.target.value)); });
-    [['set-showconf', 'showConf'], ['set-testtool', 'testTool']].forEach(function (h) {
+    [['set-showconf', 'showConf']].forEach(function (h) {
       var input = $(h[0]);
       input.addEventListener('focus', function () { input.classList.add('capturing'); });
       input.addEventListener('blur', function () { input.classList.remove('capturing'); });
