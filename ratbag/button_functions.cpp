@@ -155,6 +155,11 @@ mouse::Record recordOf(const ButtonMapping& mapping, const ButtonMemory* memory,
         return other(out, "key", 0);
     case kActionMacro: {
         int bits = 0, key = 0, slot = 0, times = 0;
+        // The slot the client set the button to first: a macro of one key
+        // pressed and released is that macro, not a key.
+        const bool set = memory && memory->slot < kMacroSlots;
+        if (set && playedSlot(mapping.macro, memory, host, &slot, &times))
+            return {kKindMacro, uint8_t(slot), uint8_t(times), 0};
         if (readKeyCombination(mapping.macro, &bits, &key) && hidUsageFromLinuxKey(key))
             return {kKindKey, uint8_t(bits), uint8_t(hidUsageFromLinuxKey(key)), 0};
         if (!mapping.macro.empty() && playedSlot(mapping.macro, memory, host, &slot, &times))

@@ -33,13 +33,19 @@ mouse::Led ledView(const Led& l)
 mouse::Profile profileView(const Profile& p, int index, const HostMouse& host)
 {
     mouse::Profile view;
-    view.name = p.name;
+    // What the description may hold: a longer name or list from the daemon
+    // is cut to it.
+    view.name = p.name.substr(0, size_t(kMaxNameBytes));
     view.enabled = p.enabled;
     view.active = p.active;
     view.canDisable = contains(p.capabilities, kProfileCanDisable);
     view.rate = p.reportRate;
     view.rates = p.reportRates;
+    if (view.rates.size() > size_t(kMaxRates))
+        view.rates.resize(size_t(kMaxRates));
     view.dpi.list = p.dpiList();
+    if (view.dpi.list.size() > size_t(kMaxDpiValues))
+        view.dpi.list.resize(size_t(kMaxDpiValues));
     bool canDisableStages = !p.resolutions.empty();
     for (size_t i = 0; i < p.resolutions.size() && i < size_t(kMaxStages); ++i) {
         const Resolution& r = p.resolutions[i];
@@ -75,7 +81,7 @@ mouse::Device viewOf(const Device& device, const HostMouse& host, int api)
 {
     (void)api;
     mouse::Device view;
-    view.name = device.name;
+    view.name = device.name.substr(0, size_t(kMaxNameBytes));
     view.picture = "generic";
     mouse::Features& f = view.features;
     f.onboardModes = true;    // each profile is the mouse's own

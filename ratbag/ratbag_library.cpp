@@ -60,6 +60,18 @@ RatbagLibrary::RatbagLibrary()
 RatbagLibrary::~RatbagLibrary()
 {
     m_eventCallback = nullptr;
+    // Quit from inside the loop: a quit before the thread reached its loop
+    // would be lost and the join would wait for ever.
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(
+        quit,
+        [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        m_loop, nullptr);
+    g_source_attach(quit, m_context);
+    g_source_unref(quit);
     g_main_loop_quit(m_loop);
     if (m_thread.joinable())
         m_thread.join();
@@ -352,6 +364,7 @@ int RatbagLibrary::apply(const std::string& id, const std::string& text)
 int RatbagLibrary::change(const std::string& id, const mouse::Change& c)
 {
     WritePlan plan;
+    Device before;
     std::string devicePath;
     std::map<ButtonKey, ButtonMemory> memory;
     {
@@ -385,24 +398,31 @@ int RatbagLibrary::change(const std::string& id, const mouse::Change& c)
             }
             return kOk;
         }
+        before = e->device;
         for (const PlannedCall& call : plan.calls)
             device_unit::expect(e->device, call);
     }
-    return carryOut(id, plan, devicePath, memory);
+    return carryOut(id, plan, devicePath, memory, before);
 }
 
 int RatbagLibrary::carryOut(const std::string& id, const WritePlan& plan,
                             const std::string& devicePath,
-                            const std::map<ButtonKey, ButtonMemory>& memory)
+                            const std::map<ButtonKey, ButtonMemory>& memory, const Device& before)
 {
     std::vector<device_unit::ReadBackValue> readBack;
     const device_unit::Outcome outcome =
         device_unit::carryOut(m_connection, plan, devicePath, &readBack);
     std::lock_guard<std::mutex> lock(m_lock);
     Entry* e = find(id);
-    if (e)
+    if (e) {
+        // What was put into the model before the write holds only if the
+        // daemon kept it: otherwise the model is as it was, and then as the
+        // daemon read back.
+        if ((!outcome.sent || !outcome.taken) && e->device.path == before.path)
+            e->device = before;
         for (const device_unit::ReadBackValue& r : readBack)
             device_unit::follow(e->device, r.path, r.interface, r.property.c_str(), r.value);
+    }
     device_unit::release(readBack);
     if (!e)
         return kNoSuchDevice;
@@ -538,16 +558,6 @@ int RatbagLibrary::writeProperty(const std::string& id, const uint8_t* data, int
             if (!changeFromDpiBlock(profile, m_api >= 2, data,
                                     e->dpiRead ? e->lastDpi.data() : nullptr, &c, &refusal))
                 return e->refusal = refusal, kBadValue;
-            // The colours are the host's.
-            HostMouse kept = e->host;
-            for (int i = 0; i < kMaxDpiStages; ++i)
-                std::copy(data + 2 + i * 5 + 2, data + 2 + i * 5 + 5,
-                          hostMode(kept, mode).colors[size_t(i)].begin());
-            if (kept.modes != e->host.modes) {
-                if (!saveHostMouse(e->hostFile, kept))
-                    return e->refusal = kRefusedHostStore, kBadValue;
-                e->host = std::move(kept);
-            }
             break;
         }
         default:  // kPropButtonMap
@@ -556,11 +566,23 @@ int RatbagLibrary::writeProperty(const std::string& id, const uint8_t* data, int
             break;
         }
     }
-    const int status = change(id, c);
+    int status = change(id, c);
     if (status == kOk) {
         std::lock_guard<std::mutex> lock(m_lock);
         if (Entry* e = find(id)) {
             if (property == kPropDpiStages) {
+                // The colours are the host's, kept once the mouse took the rest.
+                HostMouse kept = e->host;
+                const int mode = e->device.activeProfile();
+                for (int i = 0; i < kMaxDpiStages; ++i)
+                    std::copy(data + 2 + i * 5 + 2, data + 2 + i * 5 + 5,
+                              hostMode(kept, mode).colors[size_t(i)].begin());
+                if (kept.modes != e->host.modes && !saveHostMouse(e->hostFile, kept)) {
+                    e->refusal = kRefusedHostStore;
+                    status = kBadValue;
+                } else {
+                    e->host = std::move(kept);
+                }
                 std::copy(data, data + kDpiBlockSize, e->lastDpi.begin());
                 e->dpiRead = true;
             } else if (property == kPropButtonMap) {
@@ -613,6 +635,8 @@ int RatbagLibrary::write(const std::string& id, const uint8_t* data, int size, i
 int RatbagLibrary::replayMacros(const std::string& id, int first, int last)
 {
     WritePlan plan;
+    Device before;
+    Refusal unplayable = kRefusedNothing;
     std::string devicePath;
     std::map<ButtonKey, ButtonMemory> memory;
     {
@@ -635,6 +659,11 @@ int RatbagLibrary::replayMacros(const std::string& id, int first, int last)
                 const ButtonMapping mapping =
                     mappingFor({kKindMacro, it->second.slot, it->second.repeat, 0},
                                profile.buttons[b].actionTypes, e->host, &refusal);
+                // A slot emptied for the moment leaves its buttons as they
+                // are; content a button cannot play is said, not passed over.
+                const uint8_t* slot = e->host.macroSlot(it->second.slot);
+                if (refusal != kRefusedNothing && slot && slot[0] == kMacroMagic)
+                    unplayable = refusal;
                 if (refusal == kRefusedNothing && mapping != profile.buttons[b].mapping) {
                     mouse::Change one;
                     one.profile = int(p);
@@ -644,12 +673,22 @@ int RatbagLibrary::replayMacros(const std::string& id, int first, int last)
                 }
             }
         }
+        if (unplayable != kRefusedNothing)
+            e->refusal = unplayable;
         if (plan.empty())
-            return kOk;
+            return unplayable == kRefusedNothing ? kOk : kBadValue;
+        before = e->device;
         for (const PlannedCall& call : plan.calls)
             device_unit::expect(e->device, call);
     }
-    return carryOut(id, plan, devicePath, memory);
+    const int status = carryOut(id, plan, devicePath, memory, before);
+    if (status == kOk && unplayable != kRefusedNothing) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (Entry* e = find(id))
+            e->refusal = unplayable;
+        return kBadValue;
+    }
+    return status;
 }
 
 int RatbagLibrary::notify(const std::string& id, uint32_t value, uint8_t* scratch)

@@ -86,8 +86,9 @@ private:
     int change(const std::string& id, const mouse::Change& change);
     // Sends a plan for the entry and takes in what it read back; the
     // memory of the buttons is kept only when the daemon kept the change.
+    // `before` is the model as it was before the write was put into it.
     int carryOut(const std::string& id, const WritePlan& plan, const std::string& devicePath,
-                 const std::map<ButtonKey, ButtonMemory>& memory);
+                 const std::map<ButtonKey, ButtonMemory>& memory, const Device& before);
     // Buttons that play a macro slot from `first` to `last` are given the
     // slot's new events.
     int replayMacros(const std::string& id, int first, int last);

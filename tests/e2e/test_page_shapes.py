@@ -124,6 +124,16 @@ class ShapedMousePageTest(unittest.TestCase):
         self.assertTrue(client.js("document.getElementById('nav-lighting').hidden"))
         client.click('#nav button[data-screen="buttons"]')
         self.assertEqual(client.js("document.querySelectorAll('#button-rows tr').length"), 3)
+        # A kept document from another mouse (an import) gives a button only
+        # what this one can do: no switch to a mode by number, mouse buttons
+        # up to five, its specials, a macro slot that holds something.
+        cases = [([4, 2, 0, 0], False), ([4, 255, 0, 0], True), ([1, 6, 0, 0], False), ([1, 5, 0, 0], True),
+                 ([3, 6, 0, 0], True), ([3, 9, 0, 0], False), ([6, 7, 0, 0], False), ([6, 17, 0, 0], True),
+                 ([5, 3, 1, 0], False), ([5, 0, 1, 0], True), ([2, 1, 0, 0], False), ([2, 1, 4, 0], True),
+                 ([7, 0, 0, 0], False), ([0, 0, 0, 0], True)]
+        answers = client.js("%s.map(r => MouseShape.takesRecord(App.state.mouse, App.state.mouse.profiles[0].buttons[0], "
+                            "{kind: r[0], a: r[1], b: r[2], c: r[3]}, [0]))" % json.dumps([c[0] for c in cases]))
+        self.assertEqual(list(zip([c[0] for c in cases], answers)), [(c[0], c[1]) for c in cases])
 
 
 if __name__ == '__main__':

@@ -386,6 +386,12 @@ def resolution_interface(api):
             @IsDisabled.setter
             def IsDisabled(self, value: 'b'):
                 note('Set:IsDisabled')
+                # The active or the default resolution cannot be switched
+                # off: libratbag refuses, and the setter's error is the reply.
+                state = self.profile.state
+                if value and self.index in (state['active_stage'], state['default_stage']):
+                    raise DBusError('org.freedesktop.DBus.Error.InvalidArgs',
+                                    'Invalid argument')
                 self.stage['disabled'] = value
                 self.emit_properties_changed({'IsDisabled': value})
         return ResolutionV2

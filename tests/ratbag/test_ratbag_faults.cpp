@@ -171,6 +171,15 @@ private slots:
         QCOMPARE(apply(R"({"profile":0,"stageCount":3})"), 0);
         QCOMPARE(m_daemon.calls().value(QStringLiteral("Set:IsDisabled")), 2u);
         QCOMPARE(readProp(kMouse, 0x10, 42)[0], uint8_t(3));
+
+        // A count below the active and default stage, with a new active one:
+        // the daemon refuses to switch off either, so the active (and
+        // default) stage moves first.
+        QCOMPARE(apply(R"({"profile":0,"stageCount":5,"activeStage":4})"), 0);
+        QCOMPARE(apply(R"({"profile":0,"stageCount":2,"activeStage":0})"), 0);
+        const std::vector<uint8_t> dpi = readProp(kMouse, 0x10, 42);
+        QCOMPARE(int(dpi[0]), 2);
+        QCOMPARE(int(dpi[1]), 0);
     }
 
     // Any other version: no devices and the state says why; no daemon at

@@ -33,6 +33,7 @@ var App = (function () {
     selectedButton: 0,
     macros: [],           // [{ slot, name }] named in macros.xml
     usedSlots: [],
+    slotsRead: false,     // usedSlots holds what the mouse said
     editor: { slot: 0, name: '', items: [], recording: false },
     system: { speed: 10, lines: 3, doubleClick: 5 },
     desktop: null,        // where the system settings live: { name, linesSupported } (getMouseSettings)

@@ -82,11 +82,32 @@ var MouseShape = (function () {
     });
   }
 
+  // Whether the mouse can give button `button` the record `r`: a kept
+  // document may come from another mouse, with functions this one has not
+  // (a DPI action, a mode, a special, a mouse button beyond its count, a
+  // macro slot that holds nothing). `macroSlots` lists the slots in use.
+  function takesRecord(mouse, button, r, macroSlots) {
+    if (!button || r.kind === KIND.OTHER || (button.kinds || []).indexOf(r.kind) < 0) return false;
+    var f = mouse.features || {};
+    var p = mouse.profiles[0];
+    switch (r.kind) {
+    case KIND.MOUSE: return r.a >= 1 && r.a <= Math.max(5, p.buttons.length);
+    case KIND.KEY: return r.b > 0;
+    case KIND.DPI: return (f.dpiActions || []).indexOf(r.a) >= 0;
+    case KIND.MODE:
+      return (f.modeActions || []).indexOf(r.a) >= 0 || (!!f.modeTarget && r.a < mouse.profiles.length);
+    case KIND.MACRO: return !macroSlots || macroSlots.indexOf(r.a) >= 0;
+    case KIND.SPECIAL: return (f.specials || []).indexOf(r.a) >= 0;
+    default: return r.kind === KIND.DISABLED;
+    }
+  }
+
   // The change that puts a mode's kept settings (a profile document: an
   // import, a reset, a mode switch of the demo mouse) on profile `index`,
   // as far as the mouse takes them: values it does not offer become the
-  // nearest it does, buttons it does not have or kinds it lacks are left.
-  function changeFromSettings(mouse, index, s) {
+  // nearest it does; buttons it does not have, and functions it cannot give
+  // a button, are left as they are; a one-colour LED keeps its colour.
+  function changeFromSettings(mouse, index, s, macroSlots) {
     var p = mouse.profiles[index];
     var values = dpiValues(p);
     var change = { profile: index, stages: [], buttons: [] };
@@ -105,16 +126,17 @@ var MouseShape = (function () {
     if ((p.rates || []).indexOf(hz) >= 0) change.rate = hz;
     if ((mouse.features || {}).lift && (s.lift === 1 || s.lift === 2)) change.lift = s.lift;
     (s.buttons || []).forEach(function (b, i) {
-      var button = p.buttons[i];
-      if (!button || b.kind === KIND.OTHER || (button.kinds || []).indexOf(b.kind) < 0) return;
+      if (!takesRecord(mouse, p.buttons[i], b, macroSlots)) return;
       change.buttons.push({ index: i, record: [b.kind, b.a, b.b, b.c] });
     });
     (s.leds || []).forEach(function (l, i) {
       var led = (p.leds || [])[i];
       if (!led || led.modes.indexOf(l.mode) < 0) return;
       change.leds = change.leds || [];
-      change.leds.push({ index: i, mode: l.mode, color: l.color, brightness: Math.min(l.brightness, led.brightnessMax),
-        duration: Math.min(l.duration, led.durationMax) });
+      var one = { index: i, mode: l.mode, brightness: Math.min(l.brightness, led.brightnessMax),
+        duration: Math.min(l.duration, led.durationMax) };
+      if (led.depth !== 'monochrome' && l.color) one.color = l.color;
+      change.leds.push(one);
     });
     return change;
   }
@@ -131,6 +153,6 @@ var MouseShape = (function () {
 
   return {
     NONE: NONE, caps: caps, settings: settings, dpiValues: dpiValues, nearest: nearest,
-    defaultButtons: defaultButtons, changeFromSettings: changeFromSettings
+    defaultButtons: defaultButtons, changeFromSettings: changeFromSettings, takesRecord: takesRecord
   };
 })();

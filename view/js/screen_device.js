@@ -17,7 +17,10 @@
       var device = keep || list[0] || null;
       var changed = (device ? device.HardwareID : null) !== before;
       state.device = device;
-      if (changed) state.dev = device ? DeviceMap.on(device) : null;
+      if (changed) {
+        state.dev = device ? DeviceMap.on(device) : null;
+        state.slotsRead = false;
+      }
       renderDevices();
       if (changed) {
         if (device && before === null && state.loaded) toast(t('deviceConnected'), 'ok');
@@ -77,6 +80,7 @@
         if (state.device && state.device.HardwareID === d.HardwareID) return;
         state.device = d;
         state.dev = DeviceMap.on(d);
+        state.slotsRead = false;
         state.mouse = null;
         renderDevices();
         quietly(loadFromDevice());
@@ -111,28 +115,31 @@
     var dev = state.dev;
     return dev.describe().then(function (mouse) {
       if (dev !== state.dev) return;
-      var before = state.mouse;
-      state.mouse = mouse;
-      state.caps = MouseShape.caps(mouse);
       var mode = Math.max(0, Math.min(mouse.activeProfile || 0, mouse.profiles.length - 1));
-      var switched = before && before.activeProfile !== mode && state.activeMode !== mode;
-      state.activeMode = mode;
-      if (state.programMode === null) state.userMode = mode;
-      App.modes.followMouse(mouse);
-      renderDevices();
       var s = MouseShape.settings(mouse, mode);
       return Profiles.readProfile(mode).then(function (doc) {
+        if (dev !== state.dev) return;
+        // The mouse, the mode shown and its settings change together: a
+        // screen drawn or a change sent meanwhile sees one mouse, not the
+        // new mode with the old one's settings.
+        var before = state.mouse;
+        var switched = before && before.activeProfile !== mode && state.activeMode !== mode;
+        state.mouse = mouse;
+        state.caps = MouseShape.caps(mouse);
+        state.activeMode = mode;
+        if (state.programMode === null) state.userMode = mode;
         s.name = doc.name;
-        // The demo mouse holds one set of settings: what it lacks (its
-        // other modes' settings) the documents keep.
         state.profile = s;
-        if (!sameSettings(doc, s)) return quietly(Profiles.writeProfile(mode, s));
-      }).then(function () {
+        App.modes.followMouse(mouse);
+        renderDevices();
         App.renderAll();
         if (switched) {
           toast(t('switchedTo') + ' ' + App.modes.modeName(mode), 'ok');
           App.announce(t('switchedTo') + ' ' + App.modes.modeName(mode));
         }
+        // The demo mouse holds one set of settings: what it lacks (its
+        // other modes' settings) the documents keep.
+        if (!sameSettings(doc, s)) return quietly(Profiles.writeProfile(mode, s));
       });
     });
   }
@@ -175,6 +182,9 @@
     }, function () {});
   }
 
+  // The macro slots that hold something, where the page has read them.
+  function macroSlots() { return state.slotsRead ? state.usedSlots : undefined; }
+
   // Puts mode `mode` on the mouse. A mouse that keeps each mode itself
   // switches to it and brings its settings (they are read); the demo mouse
   // switches and takes the mode's kept settings with the same change.
@@ -188,11 +198,13 @@
     if (state.caps.onboardModes)
       return quietly(dev.change({ profile: mode, activate: true }).then(loadFromDevice).then(settle)
         .catch(function (e) { return sayRefusal(dev).then(function () { throw e; }); }));
+    // The demo mouse: the switch first, so that settings it cannot take
+    // leave it in the mode asked for, then the mode's kept settings.
     return quietly(Profiles.readProfile(mode).then(function (s) {
-      var change = MouseShape.changeFromSettings(state.mouse, mode, s);
-      change.activate = true;
-      return dev.change(change)
+      return dev.change({ profile: mode, activate: true })
+        .then(function () { return dev.change(MouseShape.changeFromSettings(state.mouse, mode, s, macroSlots())); })
         .then(function () { return dev.write(mode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s)); })
+        .catch(function (e) { return sayRefusal(dev).then(loadFromDevice).then(function () { throw e; }); })
         .then(loadFromDevice)
         .then(settle);
     }));
@@ -206,7 +218,7 @@
     if (!state.caps.onboardModes && mode !== state.activeMode) return Promise.resolve();
     var dev = state.dev;
     return Profiles.readProfile(mode).then(function (s) {
-      return dev.change(MouseShape.changeFromSettings(state.mouse, mode, s))
+      return dev.change(MouseShape.changeFromSettings(state.mouse, mode, s, macroSlots()))
         .then(function () {
           if (!state.caps.onboardModes) return dev.write(mode * DeviceMap.MODE_BLOCK, DeviceMap.encodeModeBlock(s));
         })

@@ -29,6 +29,7 @@
     return quietly(Promise.all(checks).then(function (empty) {
       state.usedSlots = [];
       empty.forEach(function (e, slot) { if (!e) state.usedSlots.push(slot); });
+      state.slotsRead = true;
       renderMacros();
     }));
   }
