@@ -6,6 +6,7 @@
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
 #include "commands/double_click.h"
+#include "device/device_library_choice.h"
 #include "platform/desktop_session.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
@@ -90,8 +91,10 @@ QString reachName(GlobalHotkeys::Reach reach)
     return QStringLiteral("xApplications");
 }
 
-// {"wayland":true,"hotkeys":"desktop","recording":"xApplications"}: where
-// hot keys and macro recording reach in this session.
+// {"wayland":true,"tray":false,"hotkeys":"desktop","recording":"xApplications",
+//  "deviceLibrary":"libhx-ratbag.so"}: where hot keys and macro recording
+// reach in this session, and which mice the client serves (the copy's
+// default when the user chose none).
 void getSession(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
     const bool wayland = desktop_session::isWayland();
@@ -102,6 +105,7 @@ void getSession(CommandHost& host, const QVariantMap&, const CallbackPtr& callba
         {QStringLiteral("hotkeys"), reachName(platform::globalHotkeys().reach())},
         {QStringLiteral("recording"),
          wayland ? QStringLiteral("xApplications") : QStringLiteral("everywhere")},
+        {QStringLiteral("deviceLibrary"), currentDeviceLibraryChoice().fileName},
     };
     callback->Success(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }

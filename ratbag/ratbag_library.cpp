@@ -3,6 +3,7 @@
 #include "mouse/description.h"
 #include "ratbag/button_functions.h"
 #include "ratbag/change_planner.h"
+#include "ratbag/daemon_install.h"
 #include "ratbag/device_unit.h"
 #include "ratbag/fixed_map.h"
 #include "ratbag/mouse_view.h"
@@ -88,6 +89,7 @@ void RatbagLibrary::run()
     m_connection = bus::connect(&error);
     if (!m_connection) {
         logLine("no system bus (" + error + "): no devices");
+        loadAll();
     } else {
         g_dbus_connection_signal_subscribe(
             m_connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
@@ -113,12 +115,16 @@ void RatbagLibrary::run()
 void RatbagLibrary::loadAll()
 {
     // Asking for the version starts an installed daemon that is not running.
-    const bool reachable = bus::nameHasOwner(m_connection) || bus::nameActivatable(m_connection);
-    const int api = reachable ? bus::apiVersion(m_connection) : -1;
+    // The bus knows whether it is installed (it can start it); without a
+    // bus, the files a package puts down say so.
+    const bool known =
+        m_connection && (bus::nameHasOwner(m_connection) || bus::nameActivatable(m_connection));
+    const int api = known ? bus::apiVersion(m_connection) : -1;
     std::map<std::string, Entry> devices;
     LibraryState state = kStateReady;
     if (api < 0) {
-        state = kStateNoDaemon;
+        state =
+            known || (!m_connection && daemonInstalled()) ? kStateNotRunning : kStateNotInstalled;
     } else if (!supportedApi(api)) {
         state = kStateIncompatible;
         logLine("ratbagd speaks D-Bus API version " + std::to_string(api)
@@ -189,7 +195,7 @@ void RatbagLibrary::onNameOwnerChanged(GDBusConnection*, const gchar*, const gch
             std::lock_guard<std::mutex> lock(library->m_lock);
             had = !library->m_devices.empty();
             library->m_devices.clear();
-            library->m_state = kStateNoDaemon;
+            library->m_state = kStateNotRunning;
         }
         if (had)
             library->raiseChange(kRemoval);
@@ -464,7 +470,9 @@ int RatbagLibrary::readProperty(const std::string& id, uint8_t* buffer, int size
     std::vector<uint8_t> value;
     std::lock_guard<std::mutex> lock(m_lock);
     if (property == kPropLibraryState) {
-        value = {uint8_t(m_state)};
+        // Running, with no mouse it supports, is a state of its own: the
+        // page points to the list of mice it does support.
+        value = {uint8_t(m_state == kStateReady && m_devices.empty() ? kStateNoMouse : m_state)};
     } else {
         Entry* e = find(id);
         if (!e)

@@ -97,7 +97,7 @@ private:
     std::mutex m_lock;
     std::map<std::string, Entry> m_devices;  // by hardware id
     int m_api = 0;
-    LibraryState m_state = kStateNoDaemon;
+    LibraryState m_state = kStateNotRunning;
 
     std::atomic<EventCallback> m_eventCallback{nullptr};
     GMainContext* m_context = nullptr;

@@ -29,11 +29,19 @@ def devel_missing():
 
 
 class PrivateSystemBus:
-    def __init__(self):
+    def __init__(self, activates=None):
+        """`activates`: a program the bus starts for ratbagd's name when asked
+        for it, as an installed ratbagd's activation file has it."""
         self.folder = tempfile.mkdtemp(prefix='tesk-system-bus-')
         socket = os.path.join(self.folder, 'system_bus_socket')
         with open(os.path.join(RATBAG_TESTS, 'system_bus.conf'), encoding='utf-8') as f:
             config = f.read().replace('@SOCKET@', socket)
+        if activates:
+            services = os.path.join(self.folder, 'system-services')
+            os.mkdir(services)
+            with open(os.path.join(services, 'org.freedesktop.ratbag1.service'), 'w', encoding='utf-8') as f:
+                f.write('[D-BUS Service]\nName=org.freedesktop.ratbag1\nExec=%s\nUser=root\n' % activates)
+            config = config.replace('</busconfig>', '  <servicedir>%s</servicedir>\n</busconfig>' % services)
         path = os.path.join(self.folder, 'system.conf')
         with open(path, 'w', encoding='utf-8') as f:
             f.write(config)

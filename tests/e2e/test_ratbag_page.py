@@ -5,8 +5,8 @@ drivers on a private system bus, with Debian's ratbagctl beside the client
 as a user's other program. What the page sets lands in the daemon with one
 commit a user action, another program's change reaches the page, the page
 shows each shape as it is; the stand-in ratbagd only for what the real one
-cannot do here, and it answers as the real one does. Without ratbagd the
-device screen says how to get it. Fails on any error in the page's console."""
+cannot do here, and it answers as the real one does. Without a mouse the
+device screen says why, and how to get one going. Fails on any error in the page's console."""
 import os
 import shutil
 import subprocess
@@ -50,7 +50,7 @@ class RatbagPageTest(unittest.TestCase):
         if 'deviceLibrary=""' in text:
             with open(conf, 'w', encoding='utf-8') as f:
                 f.write(text.replace('deviceLibrary=""', 'deviceLibrary="libhx-ratbag.so"'))
-        env.update(self.bus.environment())
+        env = dict(self.bus.environment(), **env)
         env['XDG_DATA_HOME'] = os.path.join(self.folder.root, 'data')
         client = Client(self.folder, env)
         self.clients.append(client)
@@ -277,18 +277,42 @@ class RatbagPageTest(unittest.TestCase):
         client.wait_js("document.querySelector('.dpi-stage[data-index=\"1\"] .dpi-value').value === %r" % before, 10)
         client.console_errors.clear()  # the refused command is reported in the page's console
 
-    def test_without_ratbagd_the_device_screen_says_how_to_get_it(self):
+    def test_without_a_mouse_the_device_screen_says_why(self):
+        """Not installed (nothing on the bus can start it), installed but not
+        starting, no system bus at all (Debian's ratbagd is installed here),
+        and Debian's ratbagd running with no mouse it supports (none here):
+        each says so in its own words, with the demo mouse offered."""
+        cases = [(None, None, 'sudo apt install ratbagd', False),
+                 ('/bin/false', None, 'sudo systemctl start ratbagd', False),
+                 (None, 'unix:path=/nonexistent/system_bus_socket', 'sudo systemctl start ratbagd', False),
+                 (None, 'real', 'found no mouse it supports', True)]
+        self.assertTrue(os.access('/usr/bin/ratbagd', os.X_OK), 'Debian\'s ratbagd is installed')
+        for activates, address, words, listed in cases:
+            with self.subTest(activates=activates, address=address):
+                self.bus.stop()
+                self.bus = PrivateSystemBus(activates)
+                if address == 'real' and not self.bus.start_real_ratbagd():
+                    self.skipTest("Debian's ratbagd cannot take its name on this machine")
+                env = {'DBUS_SYSTEM_BUS_ADDRESS': address} if address and address != 'real' else {}
+                client = self.start(**env)
+                client.wait_js("!document.getElementById('no-device').hidden", 15, 'the no-mouse state')
+                client.wait_js("document.getElementById('no-device-hint').textContent.includes(%r)" % words,
+                               10, words)
+                self.assertEqual(client.js("!document.getElementById('supported-mice').hidden"), listed)
+                self.assertTrue(client.js("!document.getElementById('use-demo').hidden"), 'the demo offered')
+                self.assertEqual(list(client.console_errors), [], 'errors in the page console')
+                client.stop()
+                self.clients.remove(client)
+        # The demo mouse at one click, and the choice kept.
         client = self.start()
-        client.wait_js("!document.getElementById('no-device').hidden", 15, 'the no-mouse state')
-        client.wait_js("document.querySelector('#no-device p').textContent.includes('sudo apt install ratbagd')",
-                       10, 'the hint')
-        client.screenshot('ratbag-no-daemon')
-        # The settings screen brings the demo mouse at once.
-        client.click('#nav button[data-screen="settings"]')
-        client.choose('#set-device-library', 'libhx.so')
+        client.wait_js("!document.getElementById('use-demo').hidden", 15, 'the demo offered')
+        client.screenshot('ratbag-no-mouse')
+        client.click('#use-demo')
         client.wait_js("document.querySelectorAll('.device-card').length === 1", 15, 'the demo mouse')
         wait_for(lambda: 'deviceLibrary="libhx.so"' in self.folder.read('Resources/profiles/conf.xml'), 10,
                  what='the choice kept')
+        client.click('#nav button[data-screen="settings"]')
+        self.assertEqual(client.js("document.getElementById('set-device-library').value"), 'libhx.so')
 
     def test_standin_answers_as_the_real_daemon(self):
         """The stand-in's objects against the real daemon's (0.17) on the same

@@ -7,6 +7,15 @@
   var $ = App.$;
   var toast = App.toast;
   var quietly = App.quietly;
+  var C = DeviceContract;
+  var DEMO_LIBRARY = 'libhx.so';
+
+  $('use-demo').addEventListener('click', function () { quietly(App.settings.useLibrary(DEMO_LIBRARY)); });
+  // The list of supported mice opens in the user's browser.
+  $('supported-mice').addEventListener('click', function (e) {
+    e.preventDefault();
+    quietly(Native.call('openUrl', { url: e.currentTarget.href }));
+  });
 
   function refreshDevices() {
     return Native.call('getDevicesList').then(function (text) {
@@ -35,15 +44,26 @@
     });
   }
 
-  // Without a mouse, the device library says whether its service is there
-  // (the property answers for any hardware ID).
+  // Without a mouse, the device library says why (the property answers for
+  // any hardware ID): its service is not installed, is not running or cannot
+  // be reached, speaks another version, or runs and found no mouse it
+  // supports. The demo mouse is offered wherever it is not the one in use.
+  var WHY_NO_MOUSE = {};
+  WHY_NO_MOUSE[C.libraryStates.NOT_INSTALLED] = 'noDaemon';
+  WHY_NO_MOUSE[C.libraryStates.INCOMPATIBLE] = 'daemonVersion';
+  WHY_NO_MOUSE[C.libraryStates.NOT_RUNNING] = 'daemonNotRunning';
+  WHY_NO_MOUSE[C.libraryStates.NO_MOUSE] = 'noSupportedMouse';
   function explainNoDevice() {
     var ask = { HardwareID: '', DevicePath: '', PARAMID: DeviceMap.PROP.STATE, PARAMSIZE: DeviceMap.SIZE.STATE };
+    var session = state.session || {};
+    $('use-demo').hidden = !session.deviceLibrary || session.deviceLibrary === DEMO_LIBRARY;
     return quietly(Native.call('readDevicesProp', ask).then(function (text) {
       var code = DeviceMap.parseHexList(text)[0] || 0;
-      var hint = $('no-device').querySelector('p');
-      hint.textContent = code === 1 ? t('noDaemon') : code === 2 ? t('daemonVersion') : t('noMouseHint');
-      hint.dataset.i18n = code === 1 ? 'noDaemon' : code === 2 ? 'daemonVersion' : 'noMouseHint';
+      var key = WHY_NO_MOUSE[code] || 'noMouseHint';
+      var hint = $('no-device-hint');
+      hint.textContent = t(key);
+      hint.dataset.i18n = key;
+      $('supported-mice').hidden = code !== C.libraryStates.NO_MOUSE;
     }));
   }
 

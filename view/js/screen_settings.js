@@ -42,7 +42,8 @@
     $('set-close').querySelector('option[value="hide"]').disabled = !tray;
     $('set-close').value = c.closeFunc === 'closeapp' || !tray ? 'closeapp' : 'hide';
     $('close-no-tray').hidden = tray;
-    $('set-device-library').value = c.deviceLibrary || '';
+    // The mice served now: the user's choice, else this copy's default.
+    $('set-device-library').value = (state.session || {}).deviceLibrary || c.deviceLibrary || 'libhx-ratbag.so';
     showHotkey('set-showconf', c.showConf);
     $('set-version').textContent = c.version || '–';
     // The system's package manager updates an installed copy's program.
@@ -68,6 +69,12 @@
     });
   }
 
+  // The program loads the chosen device library at once and the page lists
+  // its mice; the session then names it.
+  function useLibrary(name) {
+    return setConf('deviceLibrary', name).then(loadSession).then(App.renderAll);
+  }
+
   function setupSettings() {
     $('set-autostart').addEventListener('change', function (e) { quietly(setConf('autoStart', e.target.checked ? 'true' : 'false')); });
     $('set-language').addEventListener('change', function (e) {
@@ -75,7 +82,7 @@
     });
     $('set-close').addEventListener('change', function (e) { quietly(setConf('closeFunc', e.target.value)); });
     // The program loads the chosen library at once and the page lists its mice.
-    $('set-device-library').addEventListener('change', function (e) { quietly(setConf('deviceLibrary', e.target.value)); });
+    $('set-device-library').addEventListener('change', function (e) { quietly(useLibrary(e.target.value)); });
     [['set-showconf', 'showConf']].forEach(function (h) {
       var input = $(h[0]);
       input.addEventListener('focus', function () { input.classList.add('capturing'); });
@@ -103,6 +110,7 @@
   App.settings = {
     loadSession: loadSession,
     loadConf: loadConf,
+    useLibrary: useLibrary,
     renderSettings: renderSettings,
     setupSettings: setupSettings
   };
