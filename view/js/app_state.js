@@ -35,7 +35,7 @@ var App = (function () {
     usedSlots: [],
     editor: { slot: 0, name: '', items: [], recording: false },
     system: { speed: 10, lines: 3, doubleClick: 5 },
-    desktop: null,        // where the system settings live: { name, linesSupported } (getMouseSettings)
+    desktop: null,        // where the system settings live: { name, linesSupported, reach } (getMouseSettings)
     session: null,        // where hot keys and recording reach (getSession)
     maximized: false
   };
