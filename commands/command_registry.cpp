@@ -37,8 +37,6 @@ void dispatchCommand(CommandHost& host, const QString& funcname, const QVariantM
     const CommandEntry* command = findCommand(funcname);
     if (!command)
         return;  // no answer
-    if (command->prelude)
-        command->prelude();
     if (!hasRequiredMembers(*command, params))
         return;  // no answer
     if (command->onDocuments) {
@@ -50,12 +48,11 @@ void dispatchCommand(CommandHost& host, const QString& funcname, const QVariantM
 }
 
 CommandEntry documentCommand(const char* name, const QStringList& needs, DocumentHandler handler,
-                             const char* failure, void (*prelude)())
+                             const char* failure)
 {
     CommandEntry entry;
     entry.name = QString::fromLatin1(name);
     entry.needs = needs;
-    entry.prelude = prelude;
     entry.onDocuments = handler;
     entry.failure = QString::fromLatin1(failure);
     return entry;

@@ -29,9 +29,6 @@ struct CommandEntry
     QString name;
     QStringList needs;
     CommandHandler handler = nullptr;
-    // Runs before the members are checked, whether or not the command goes
-    // on (none for most commands).
-    void (*prelude)() = nullptr;
     // The handler runs a modal loop (a file dialog): it is carried out from
     // the main window's event queue, never inside the engine's delivery of
     // the query, so that the page's other queries go on meanwhile.
@@ -44,7 +41,7 @@ struct CommandEntry
 
 // The entry of a profile document command.
 CommandEntry documentCommand(const char* name, const QStringList& needs, DocumentHandler handler,
-                             const char* failure, void (*prelude)() = nullptr);
+                             const char* failure);
 
 // Every page command, family by family.
 const QVector<CommandEntry>& commandRegistry();
@@ -53,7 +50,7 @@ const CommandEntry* findCommand(const QString& funcname);
 // Every needed member is present, whatever its value.
 bool hasRequiredMembers(const CommandEntry& command, const QVariantMap& params);
 // Carries out the command `funcname` for `host`: an unknown command or a
-// missing member is not answered; the entry's prelude runs first.
+// missing member is not answered.
 void dispatchCommand(CommandHost& host, const QString& funcname, const QVariantMap& params,
                      const CallbackPtr& callback);
 // Carries out a request as the page sends it: a JSON object with a member

@@ -52,11 +52,25 @@ void modifyMouseDoubleClick(CommandHost&, const QVariantMap& params, const Callb
     callback->Success(QStringLiteral("modifyMouseDoubleClick success"));
 }
 
+QString settingReachName(SettingReach reach)
+{
+    switch (reach) {
+    case SettingReach::Nowhere: return QStringLiteral("none");
+    case SettingReach::KeptByDesktop: return QStringLiteral("kept");
+    case SettingReach::UntilLogOut: return QStringLiteral("untilLogOut");
+    case SettingReach::ThisProgramsOwn: break;
+    }
+    return QStringLiteral("thisProgram");
+}
+
 // {"desktop":"GNOME","speed":10,"lines":null,"linesSupported":false,
-//  "doubleClick":400,"doubleClickPosition":8,"doubleClickTimes":[970,…]}:
+//  "doubleClick":400,"doubleClickPosition":8,"doubleClickTimes":[970,…],
+//  "reach":{"speed":"kept","lines":"none","doubleClick":"kept"}}:
 // what the desktop holds now (null where it has no such setting or it could
-// not be read), the slider position nearest its double-click time, and the
-// times the slider offers.
+// not be read), the slider position nearest its double-click time, the
+// times the slider offers, and whom a change of each setting reaches for how
+// long ("kept" by the desktop, "untilLogOut", "thisProgram" until it quits,
+// or "none").
 void getMouseSettings(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
     MouseSettings& settings = platform::mouseSettings();
@@ -77,6 +91,14 @@ void getMouseSettings(CommandHost&, const QVariantMap&, const CallbackPtr& callb
                  times << time;
              return times;
          }())},
+        {QStringLiteral("reach"),
+         QJsonObject{
+             {QStringLiteral("speed"),
+              settingReachName(settings.reach(MouseSetting::PointerSpeed))},
+             {QStringLiteral("lines"), settingReachName(settings.reach(MouseSetting::WheelLines))},
+             {QStringLiteral("doubleClick"),
+              settingReachName(settings.reach(MouseSetting::DoubleClickTime))},
+         }},
     };
     callback->Success(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The double-click times the page offers, one rule for the native side and
 // the page (which gets the table in "getMouseSettings"): twelve positions,
-// 970 ms down to 200 ms in steps of 70 ms (970 − 70 × position). Every
-// profile edit sets the first of them.
+// 970 ms down to 200 ms in steps of 70 ms (970 − 70 × position).
 
 #include <QVector>
 

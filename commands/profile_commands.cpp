@@ -8,11 +8,9 @@
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
 #include "commands/document_call.h"
-#include "commands/double_click.h"
 #include "commands/pending_documents.h"
 #include "commands/profile_file.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -330,14 +328,6 @@ void saveXmlAs(DocumentCall& c)
 
 }  // namespace
 
-// Every profile edit sets this program's double-click time to 970 ms. It
-// stays with this program: put on the desktop, it would overwrite the time
-// the user chose there at every edit.
-void resetProfileDoubleClickTime()
-{
-    QApplication::setDoubleClickInterval(doubleClickTime(0));
-}
-
 QVector<CommandEntry> profileCommandEntries()
 {
     const char* const modifyFailed = "modifyProfile load xml file failed!";
@@ -347,10 +337,10 @@ QVector<CommandEntry> profileCommandEntries()
                         "queryProfile load xml file failed!"),
         documentCommand("nodeCounterProfile", {"filePath", "xpath"}, &nodeCounterProfile,
                         "nodeCounterProfile load xml file failed!"),
-        // Every profile change resets the double-click time first, even one
-        // that goes no further for a missing member.
+        // A profile edit changes the profile document only: no mouse setting
+        // the user sees elsewhere (the double-click time above all).
         documentCommand("modifyProfile", {"filePath", "xpath", "attribute", "attributeValue"},
-                        &modifyProfile, modifyFailed, &resetProfileDoubleClickTime),
+                        &modifyProfile, modifyFailed),
         documentCommand("modifyProfileEx", {"filePath", "xpath", "subTreeString"}, &modifyProfileEx,
                         "modifyProfileEx load xml file failed!"),
         documentCommand("modifyRemoveProfile", {"filePath", "xpath"}, &modifyRemoveProfile,

@@ -7,9 +7,6 @@
 
 #include <QString>
 
-// What every "modifyProfile" does before anything else.
-void resetProfileDoubleClickTime();
-
 // An XML name (element or attribute) as XML 1.0 defines it.
 bool isXmlName(const QString& name);
 

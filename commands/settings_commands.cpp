@@ -282,10 +282,10 @@ QVector<CommandEntry> settingsCommandEntries()
         {"closeApp", {}, &closeApp},
         {"startRecord", {}, &startRecord},
         {"stopRecord", {}, &stopRecord},
-        {"saveFileDialog", {}, &saveFileDialog, nullptr, true},
-        {"openFileDialog", {}, &openFileDialog, nullptr, true},
+        {"saveFileDialog", {}, &saveFileDialog, true},
+        {"openFileDialog", {}, &openFileDialog, true},
         {"openUrl", {"url"}, &openUrl},
-        {"openFileDialogExe", {}, &openFileDialogExe, nullptr, true},
+        {"openFileDialogExe", {}, &openFileDialogExe, true},
         {"confChanged", {}, &confChanged},
     };
 }

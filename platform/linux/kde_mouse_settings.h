@@ -12,8 +12,8 @@ class KdeMouseSettings : public MouseSettings
 {
 public:
     QString desktop() const override { return QStringLiteral("KDE"); }
+    SettingReach reach(MouseSetting) const override { return SettingReach::KeptByDesktop; }
     bool setPointerSpeed(int speed) override;
-    bool hasWheelScrollLines() const override { return true; }
     bool setWheelScrollLines(int lines) override;
     bool setDoubleClickTime(int milliseconds) override;
     MouseSettingValues current() override;

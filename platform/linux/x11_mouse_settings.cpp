@@ -1,6 +1,7 @@
 #include "platform/linux/x11_mouse_settings.h"
 
 #include "platform/linux/x11_libinput_speed.h"
+#include "platform/linux/x11_pointer_acceleration.h"
 #include "platform/pointer_speed_scale.h"
 
 #include <QApplication>
@@ -19,18 +20,22 @@ int readPointerSpeed()
     int numerator = 0, denominator = 0, threshold = 0;
     XGetPointerControl(display, &numerator, &denominator, &threshold);
     XCloseDisplay(display);
-    if (denominator <= 0)
-        return MouseSettingValues::kUnknown;
-    return qBound(1, (numerator * 10 + denominator / 2) / denominator, 20);
+    return xAccelerationToSpeed(numerator, denominator).value_or(MouseSettingValues::kUnknown);
 }
 
 }  // namespace
 
-// Speeds 1 to 20 as X pointer acceleration: 10 moves the pointer as far as
-// the mouse, 1 a tenth of that, 20 twice as far. The threshold is kept. The
-// value is read back, so a server that ignores the request is reported.
-// Pointers driven by libinput ignore that acceleration and take the speed
-// on their own scale as well.
+SettingReach X11MouseSettings::reach(MouseSetting setting) const
+{
+    return setting == MouseSetting::PointerSpeed ? SettingReach::UntilLogOut
+                                                 : SettingReach::ThisProgramsOwn;
+}
+
+// The speed as the X server's pointer acceleration
+// (x11_pointer_acceleration.h); the threshold is kept. The value is read
+// back, so a server that ignores the request is reported. Pointers driven
+// by libinput ignore that acceleration and take the speed on their own scale
+// as well.
 bool X11MouseSettings::setPointerSpeed(int speed)
 {
     if (speed < 1 || speed > 20)
@@ -38,12 +43,13 @@ bool X11MouseSettings::setPointerSpeed(int speed)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;  // no X server: nothing applied
-    XChangePointerControl(display, True, False, speed, 10, 0);
+    const XPointerAcceleration wanted = speedToXAcceleration(speed);
+    XChangePointerControl(display, True, False, wanted.numerator, wanted.denominator, 0);
     int numerator = 0, denominator = 0, threshold = 0;
     XGetPointerControl(display, &numerator, &denominator, &threshold);
     XCloseDisplay(display);
     setLibinputPointerSpeed(speedToUnit(speed));
-    return denominator > 0 && numerator * 10 == speed * denominator;
+    return numerator == wanted.numerator && denominator == wanted.denominator;
 }
 
 bool X11MouseSettings::setWheelScrollLines(int lines)

@@ -13,8 +13,12 @@ class XfconfMouseSettings : public MouseSettings
 {
 public:
     QString desktop() const override { return QStringLiteral("Xfce"); }
+    SettingReach reach(MouseSetting setting) const override
+    {
+        return setting == MouseSetting::WheelLines ? SettingReach::Nowhere
+                                                   : SettingReach::KeptByDesktop;
+    }
     bool setPointerSpeed(int speed) override;
-    bool hasWheelScrollLines() const override { return false; }
     bool setWheelScrollLines(int) override { return false; }
     bool setDoubleClickTime(int milliseconds) override;
     MouseSettingValues current() override;

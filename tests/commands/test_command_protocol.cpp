@@ -114,9 +114,6 @@ private slots:
         QCOMPARE(declared.size(), protocol.size() + added.size());
         for (const QString& name : protocol + added)
             QVERIFY2(declared.count(name) == 1, qPrintable(name));
-        // Only "modifyProfile" does something before its members are checked.
-        for (const CommandEntry& entry : commandRegistry())
-            QCOMPARE(bool(entry.prelude), entry.name == QLatin1String("modifyProfile"));
     }
 
     void commandTable()

@@ -220,20 +220,27 @@ private slots:
                  readBytes(QStringLiteral(TESK_PROFILE_FIXTURES "/profile.xml")));
     }
 
-    // Every edit sets this program's double-click time to 970 ms, also with a
-    // member missing; the desktop's own time is never touched.
-    void modifyProfileSetsDoubleClickFirst()
+    // A profile edit changes the document only: this program's double-click
+    // time (which the system screen reads where the desktop keeps none) and
+    // the desktop's stay as they were, whether the edit goes through, lacks
+    // a member (no answer) or names no node. The answers stay the same.
+    void modifyProfileLeavesTheDoubleClickTimeAlone()
     {
-        QApplication::setDoubleClickInterval(400);
-        run("{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
+        QApplication::setDoubleClickInterval(410);
+        const CommandAnswer missing = run(
+            "{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\"}");
-        QCOMPARE(QApplication::doubleClickInterval(), 970);
-        QApplication::setDoubleClickInterval(400);
-        const CommandAnswer a = run(
+        QCOMPARE(missing.count, 0);
+        QCOMPARE(QApplication::doubleClickInterval(), 410);
+        const CommandAnswer edit = run(
             "{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
             "mode\",\"attribute\":\"a\",\"attributeValue\":\"z\"}");
-        QCOMPARE(a.text, QStringLiteral("modifyProfile success!"));
-        QCOMPARE(QApplication::doubleClickInterval(), 970);
+        QCOMPARE(edit.text, QStringLiteral("modifyProfile success!"));
+        const CommandAnswer nothing = run(
+            "{\"funcname\":\"modifyProfile\",\"filePath\":\"view/xml/profile.xml\",\"xpath\":\"//"
+            "none\",\"attribute\":\"a\",\"attributeValue\":\"z\"}");
+        QCOMPARE(nothing.text, QStringLiteral("modifyProfile success!"));
+        QCOMPARE(QApplication::doubleClickInterval(), 410);
         QVERIFY(m_mouse->doubleClickTimes.isEmpty());
     }
 

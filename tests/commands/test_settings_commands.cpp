@@ -419,7 +419,8 @@ private slots:
                  QStringLiteral("{\"desktop\":\"recording\",\"doubleClick\":null,"
                                 "\"doubleClickPosition\":null,\"doubleClickTimes\":[970,900,830,"
                                 "760,690,620,550,480,410,340,270,200],\"lines\":null,"
-                                "\"linesSupported\":true,\"speed\":null}"));
+                                "\"linesSupported\":true,\"reach\":{\"doubleClick\":\"kept\","
+                                "\"lines\":\"kept\",\"speed\":\"kept\"},\"speed\":null}"));
         platform::setMouseSettings(nullptr);  // the real one again
 
         // A bare X session: the X server and this program hold the values.
@@ -429,6 +430,31 @@ private slots:
         QCOMPARE(held.value(QStringLiteral("desktop")).toString(), QStringLiteral("X11"));
         QCOMPARE(held.value(QStringLiteral("doubleClick")).toInt(), 760);
         QCOMPARE(held.value(QStringLiteral("doubleClickPosition")).toInt(), 3);
+        // Without a desktop store the speed lasts until the user logs out,
+        // wheel lines and double-click time reach this program alone.
+        QCOMPARE(held.value(QStringLiteral("reach")).toObject(),
+                 (QJsonObject{{"speed", "untilLogOut"},
+                              {"lines", "thisProgram"},
+                              {"doubleClick", "thisProgram"}}));
+        // A profile edit (the page makes one after every change on the system
+        // screen, and on every DPI move) leaves the time as it was.
+        const QString configuration = m_program->path() + QStringLiteral("/view/xml");
+        QVERIFY(QDir().mkpath(configuration));
+        QFile document(configuration + QStringLiteral("/configuration.xml"));
+        QVERIFY(document.open(QIODevice::WriteOnly));
+        document.write("<conf><system speed=\"10\" lines=\"3\" doubleClick=\"5\"/></conf>");
+        document.close();
+        QCOMPARE(run({{"funcname", "modifyProfile"},
+                      {"filePath", "view/xml/configuration.xml"},
+                      {"xpath", "/conf/system"},
+                      {"attribute", "doubleClick"},
+                      {"attributeValue", "3"}})
+                     .text,
+                 QStringLiteral("modifyProfile success!"));
+        const QJsonObject afterEdit =
+            QJsonDocument::fromJson(run({{"funcname", "getMouseSettings"}}).text.toUtf8()).object();
+        QCOMPARE(afterEdit.value(QStringLiteral("doubleClick")).toInt(), 760);
+        QCOMPARE(QApplication::doubleClickInterval(), 760);
         const QJsonObject session =
             QJsonDocument::fromJson(run({{"funcname", "getSession"}}).text.toUtf8()).object();
         QCOMPARE(session.value(QStringLiteral("wayland")).toBool(), false);
@@ -443,7 +469,15 @@ private slots:
         int numerator = 0, denominator = 0, threshold = 0;
         XGetPointerControl(d, &numerator, &denominator, &threshold);
         XCloseDisplay(d);
-        QCOMPARE(numerator * 10, 5 * denominator);
+        // 5 is five ninths of the way from no acceleration (1) to X's
+        // default (2).
+        QCOMPARE(numerator, 13);
+        QCOMPARE(denominator, 9);
+        QCOMPARE(QJsonDocument::fromJson(run({{"funcname", "getMouseSettings"}}).text.toUtf8())
+                     .object()
+                     .value(QStringLiteral("speed"))
+                     .toInt(),
+                 5);
         QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 0}}).text,
                  QStringLiteral("modifyMouseSpeed failed"));
         QCOMPARE(run({{"funcname", "modifyMouseSpeed"}, {"speednum", 21}}).text,

@@ -3,6 +3,7 @@ as a person would: clicks and keys into the page, the file dialogs and the
 keyboard. Each test starts the client in a private program folder and
 fails on any error in the page's console. Screenshots of the main screens
 go to TESK_SCREENSHOT_DIR."""
+import ctypes
 import os
 import shutil
 import signal
@@ -40,6 +41,33 @@ def stop_session_bus(bus, env):
         wait_for(lambda: process_ended(pid), 10, what='xfconfd to end')
     bus.terminate()
     bus.wait(5)
+
+
+def private_x_server():
+    """An X server of the test's own, fresh from its start: (process, display)."""
+    read, write = os.pipe()
+    server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1280x900x24', '-nolisten', 'tcp',
+                               '-noreset'], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        return server, ':' + f.readline().strip()
+
+
+def pointer_control(display):
+    """The X server's pointer acceleration and threshold:
+    [numerator, denominator, threshold]."""
+    x11 = ctypes.CDLL('libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetPointerControl.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 3
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        return None
+    values = [ctypes.c_int() for _ in range(3)]
+    x11.XGetPointerControl(connection, *[ctypes.byref(v) for v in values])
+    x11.XCloseDisplay(connection)
+    return [v.value for v in values]
 
 
 class PageTest(unittest.TestCase):
@@ -394,6 +422,7 @@ class PageTest(unittest.TestCase):
             client.wait_js("document.getElementById('double-click').value === '7'", 10, 'the time set outside')
             if has_lines:
                 self.assertEqual(client.js("document.getElementById('wheel-lines').value"), '4')
+            self.assertEqual(self.reach_notes(client), [None, None, None], 'the desktop keeps them all')
             client.screenshot('system-' + desktop.lower())
             errors = list(client.console_errors)
             client.stop()
@@ -401,6 +430,58 @@ class PageTest(unittest.TestCase):
             self.assertEqual(errors, [], 'errors in the page console')
         finally:
             stop_session_bus(bus, env)
+
+    @staticmethod
+    def reach_notes(client):
+        """The notes beside pointer speed, wheel lines and double-click
+        time: their texts, None where hidden."""
+        return client.js("['pointer-speed-reach', 'wheel-lines-reach', 'double-click-reach'].map(function (id) {"
+                         " var e = document.getElementById(id); return e.hidden ? null : e.textContent; })")
+
+    def test_system_screen_without_a_desktop_store(self):
+        """A session whose desktop keeps no mouse settings tesk can change,
+        on an X server of its own fresh from its start: X's own acceleration
+        reads as the middle speed, a speed set is the server's acceleration,
+        the screen says the changes are not kept and that wheel lines and
+        double-click time reach tesk's own windows only, and neither a
+        change on the screen nor a DPI move (both edit a profile document)
+        moves the double-click time the user chose."""
+        server, display = private_x_server()
+        try:
+            self.assertEqual(pointer_control(display), [2, 1, 4])
+            client = self.start(DISPLAY=display, XDG_CURRENT_DESKTOP='', XDG_SESSION_TYPE='x11')
+            client.click('#nav button[data-screen="system"]')
+            client.wait_js("document.getElementById('system-store').textContent !== ''", 10, 'the store said')
+            self.assertEqual(client.js("document.getElementById('pointer-speed').value"), '10')
+            store = client.js("document.getElementById('system-store').textContent")
+            self.assertIn('keeps no mouse settings', store)
+            self.assertIn('after you log out', store)
+            only_tesk = "Only tesk's own windows follow this, until you quit tesk."
+            self.assertEqual(self.reach_notes(client),
+                             ['Every program follows this until you log out.', only_tesk, only_tesk])
+            self.assertFalse(client.js("document.getElementById('wheel-lines').hidden"))
+
+            client.choose('#pointer-speed', '15')
+            wait_for(lambda: pointer_control(display) == [5, 2, 4], 10, what='the speed on the X server')
+            client.choose('#wheel-lines', '7')
+            client.choose('#double-click', '3')
+            client.wait_js("document.getElementById('double-click-value').textContent.indexOf('760') === 0", 10,
+                           '760 ms shown')
+            client.click('#nav button[data-screen="performance"]')
+            client.type_into('.dpi-stage[data-index="2"] .dpi-value', '2400')
+            wait_for(lambda: self.dpi_stage(2) == 2400, 10, what='stage 3 at 2400 DPI on the mouse')
+            client.click('#nav button[data-screen="system"]')
+            # What the screen shows once it has read the settings again.
+            shown = client.js("App.system.loadSystem().then(function () { return ['pointer-speed', 'wheel-lines',"
+                              " 'double-click'].map(function (id) { return document.getElementById(id).value; }); })")
+            self.assertEqual(shown, ['15', '7', '3'])
+            client.screenshot('system-no-store')
+        finally:
+            for client in self.clients:
+                client.stop()
+            server.terminate()
+            server.wait(10)
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -8,6 +8,7 @@
 #include "platform/linux/kconfig_file.h"
 #include "platform/linux/portal_global_hotkeys.h"
 #include "platform/linux/x11_global_hotkeys.h"
+#include "platform/linux/x11_pointer_acceleration.h"
 #include "platform/linux/xfconf_mouse_settings.h"
 #include "platform/pointer_speed_scale.h"
 #include "tests/support/private_session.h"
@@ -67,6 +68,52 @@ QByteArray readText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// An X server of the test's own, fresh from its start (its pointer control
+// as X sets it up), for as long as the object lives; DISPLAY names it
+// meanwhile, so the settings talk to it while Qt stays on the test's server.
+// It is not reset when its last client leaves, as a desktop's server never
+// is (its window manager stays), so what one connection set, the next reads.
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("640x480x24")});
+        if (m_server.waitForReadyRead(10000))
+            m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+        m_previous = qgetenv("DISPLAY");
+        if (started())
+            qputenv("DISPLAY", m_display.toLatin1());
+    }
+    ~PrivateXServer()
+    {
+        qputenv("DISPLAY", m_previous);
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    bool started() const { return m_display.size() > 1; }
+    // The server's pointer control: numerator, denominator, threshold.
+    QList<int> pointerControl() const
+    {
+        Display* display = XOpenDisplay(m_display.toLatin1().constData());
+        if (!display)
+            return {};
+        int numerator = 0, denominator = 0, threshold = 0;
+        XGetPointerControl(display, &numerator, &denominator, &threshold);
+        XCloseDisplay(display);
+        return {numerator, denominator, threshold};
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+    QByteArray m_previous;
+};
+
 std::unique_ptr<MouseSettings> settingsFor(const char* desktop)
 {
     qputenv("XDG_CURRENT_DESKTOP", desktop);
@@ -98,6 +145,8 @@ public slots:
 
 }  // namespace
 
+Q_DECLARE_METATYPE(SettingReach)
+
 class DesktopSettingsTest : public QObject
 {
     Q_OBJECT
@@ -117,14 +166,57 @@ private slots:
 
     void speedScaleRoundTrips()
     {
-        for (int speed = 1; speed <= 20; ++speed)
+        for (int speed = 1; speed <= 20; ++speed) {
             QCOMPARE(unitToSpeed(speedToUnit(speed)), speed);
+            const XPointerAcceleration fraction = speedToXAcceleration(speed);
+            QCOMPARE(xAccelerationToSpeed(fraction.numerator, fraction.denominator), speed);
+        }
         QCOMPARE(speedToUnit(1), -1.0);
         QCOMPARE(speedToUnit(10), 0.0);
         QCOMPARE(speedToUnit(20), 1.0);
         QCOMPARE(unitToSpeed(-7), 1);
         QCOMPARE(unitToSpeed(3), 20);
         QCOMPARE(unitToSpeed(std::nan("")), 1);
+    }
+
+    // The speeds on the X server's pointer acceleration, both ways: each
+    // speed written as its own fraction and read back as itself, X's default
+    // 2/1 in the middle, and what other programs (xset) set read as the
+    // nearest speed.
+    void xAccelerationScale_data()
+    {
+        QTest::addColumn<bool>("written");  // a speed's own fraction, or only read
+        QTest::addColumn<int>("numerator");
+        QTest::addColumn<int>("denominator");
+        QTest::addColumn<int>("speed");  // -1: no speed
+        QTest::newRow("1: no acceleration") << true << 1 << 1 << 1;
+        QTest::newRow("5") << true << 13 << 9 << 5;
+        QTest::newRow("9") << true << 17 << 9 << 9;
+        QTest::newRow("10: X's default") << true << 2 << 1 << 10;
+        QTest::newRow("11") << true << 21 << 10 << 11;
+        QTest::newRow("12") << true << 11 << 5 << 12;
+        QTest::newRow("15") << true << 5 << 2 << 15;
+        QTest::newRow("20: three times") << true << 3 << 1 << 20;
+        QTest::newRow("xset m 4/3") << false << 4 << 3 << 4;
+        QTest::newRow("xset m 30/10") << false << 30 << 10 << 20;
+        QTest::newRow("xset m 1/2: slower than the mouse") << false << 1 << 2 << 1;
+        QTest::newRow("xset m 0") << false << 0 << 1 << 1;
+        QTest::newRow("xset m 10") << false << 10 << 1 << 20;
+        QTest::newRow("no denominator") << false << 2 << 0 << -1;
+    }
+
+    void xAccelerationScale()
+    {
+        QFETCH(bool, written);
+        QFETCH(int, numerator);
+        QFETCH(int, denominator);
+        QFETCH(int, speed);
+        if (written) {
+            const XPointerAcceleration fraction = speedToXAcceleration(speed);
+            QCOMPARE(fraction.numerator, numerator);
+            QCOMPARE(fraction.denominator, denominator);
+        }
+        QCOMPARE(xAccelerationToSpeed(numerator, denominator).value_or(-1), speed);
     }
 
     // One entry written into files as KDE keeps them; everything else in the
@@ -417,22 +509,63 @@ private slots:
     }
 
     // A bare X session, and desktops this program does not write (their
-    // pointer still follows the X server).
+    // pointer still follows the X server). On an X server fresh from its
+    // start the speed reads as the middle, and a speed set is the server's
+    // acceleration, its threshold kept.
     void anyOtherSessionUsesTheXServer()
     {
         for (const char* desktop : {"", "MATE", "X-Cinnamon", "i3"}) {
             auto settings = settingsFor(desktop);
             QCOMPARE(settings->desktop(), QStringLiteral("X11"));
         }
+        PrivateXServer server;
+        QVERIFY(server.started());
+        QCOMPARE(server.pointerControl(), (QList<int>{2, 1, 4}));  // as X starts
         auto settings = settingsFor("");
-        QVERIFY(settings->setPointerSpeed(5));
+        QCOMPARE(settings->current().speed, 10);
+
+        QVERIFY(settings->setPointerSpeed(15));
+        QCOMPARE(server.pointerControl(), (QList<int>{5, 2, 4}));
         QVERIFY(settings->setWheelScrollLines(7));
         QVERIFY(settings->setDoubleClickTime(760));
         const MouseSettingValues now = settings->current();
-        QCOMPARE(now.speed, 5);
+        QCOMPARE(now.speed, 15);
         QCOMPARE(now.wheelLines, 7);
         QCOMPARE(now.doubleClickTime, 760);
+        QVERIFY(settings->setPointerSpeed(1));
+        QCOMPARE(settings->current().speed, 1);
         QVERIFY(settings->setPointerSpeed(10));
+        QCOMPARE(server.pointerControl(), (QList<int>{2, 1, 4}));
+        QVERIFY(!settings->setPointerSpeed(21));
+    }
+
+    // Whom a change reaches and for how long, store by store: the page says
+    // it on the system screen.
+    void eachStoreSaysWhomAChangeReaches_data()
+    {
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::addColumn<SettingReach>("speed");
+        QTest::addColumn<SettingReach>("lines");
+        QTest::addColumn<SettingReach>("doubleClick");
+        const SettingReach kept = SettingReach::KeptByDesktop;
+        QTest::newRow("GNOME") << QByteArray("GNOME") << kept << SettingReach::Nowhere << kept;
+        QTest::newRow("KDE") << QByteArray("KDE") << kept << kept << kept;
+        QTest::newRow("Xfce") << QByteArray("XFCE") << kept << SettingReach::Nowhere << kept;
+        QTest::newRow("no store") << QByteArray("") << SettingReach::UntilLogOut
+                                  << SettingReach::ThisProgramsOwn << SettingReach::ThisProgramsOwn;
+    }
+
+    void eachStoreSaysWhomAChangeReaches()
+    {
+        QFETCH(QByteArray, desktop);
+        QFETCH(SettingReach, speed);
+        QFETCH(SettingReach, lines);
+        QFETCH(SettingReach, doubleClick);
+        auto settings = settingsFor(desktop.constData());
+        QCOMPARE(settings->reach(MouseSetting::PointerSpeed), speed);
+        QCOMPARE(settings->reach(MouseSetting::WheelLines), lines);
+        QCOMPARE(settings->reach(MouseSetting::DoubleClickTime), doubleClick);
+        QCOMPARE(settings->hasWheelScrollLines(), lines != SettingReach::Nowhere);
     }
 
     void portalTriggers()

@@ -12,7 +12,7 @@ public:
     QList<int> doubleClickTimes;
     QString desktop() const override { return QStringLiteral("recording"); }
     bool setPointerSpeed(int) override { return true; }
-    bool hasWheelScrollLines() const override { return true; }
+    SettingReach reach(MouseSetting) const override { return SettingReach::KeptByDesktop; }
     bool setWheelScrollLines(int) override { return true; }
     bool setDoubleClickTime(int ms) override
     {

@@ -36,7 +36,7 @@ var App = (function () {
     slotsRead: false,     // usedSlots holds what the mouse said
     editor: { slot: 0, name: '', items: [], recording: false },
     system: { speed: 10, lines: 3, doubleClick: 5 },
-    desktop: null,        // where the system settings live: { name, linesSupported } (getMouseSettings)
+    desktop: null,        // where the system settings live: { name, linesSupported, reach } (getMouseSettings)
     session: null,        // where hot keys and recording reach (getSession)
     maximized: false
   };

@@ -51,7 +51,6 @@ var I18n = (function () {
     version: 'Installed version', checkUpdate: 'Check for updates', checking: 'Checking for updates…',
     installedUpdates: "This copy was installed by the system's package manager: program updates come from it; page updates are still offered here.",
     systemStoreDesktop: 'These are the settings of your desktop ({desktop}): they are kept there and stay after you log out.',
-    systemStoreX11: 'This session keeps no mouse settings of its own: the changes last until you log out.',
     wheelLinesNone: 'This desktop has no wheel-lines setting: programs choose their own.',
     hotkeysXOnly: 'In this Wayland session the hot keys work only while an X application has the focus.',
     hotkeysDesktop: 'The hot keys are bound through the desktop, which may ask you to confirm them or lets you change them in its own shortcut settings.',
@@ -75,7 +74,11 @@ var I18n = (function () {
     dpiX: 'X', dpiY: 'Y', xyApart: 'Set X and Y apart', dpiYOfStage: 'Vertical DPI of stage %1',
     profileOff: 'Switched off', enableProfile: 'Switch on', disableProfile: 'Switch off', modeNameOf: 'Name of %1',
     storedOnComputer: 'Saved on this computer',
-    macrosOnComputer: 'This mouse keeps no macros itself: a button plays a macro saved on this computer.'
+    macrosOnComputer: 'This mouse keeps no macros itself: a button plays a macro saved on this computer.',
+    // The system screen where the desktop keeps no mouse settings tesk can change.
+    systemStoreNone: 'Your desktop keeps no mouse settings that tesk can change, so nothing you set here stays after you log out.',
+    reachUntilLogOut: 'Every program follows this until you log out.',
+    reachThisProgram: "Only tesk's own windows follow this, until you quit tesk."
   };
   var catalogues = {};
   var language = 'en';

@@ -23,7 +23,12 @@
       if (typeof held.lines === 'number' && held.lines > 0) s.lines = held.lines;
       if (Array.isArray(held.doubleClickTimes)) times = held.doubleClickTimes;
       if (typeof held.doubleClickPosition === 'number') s.doubleClick = held.doubleClickPosition;
-      state.desktop = { name: String(held.desktop || ''), linesSupported: held.linesSupported !== false };
+      var reach = held.reach && typeof held.reach === 'object' ? held.reach : {};
+      state.desktop = {
+        name: String(held.desktop || ''),
+        linesSupported: held.linesSupported !== false,
+        reach: { speed: reach.speed, lines: reach.lines, doubleClick: reach.doubleClick }
+      };
       renderSystem();
     });
   }
@@ -41,9 +46,25 @@
     $('wheel-lines').hidden = noLines;
     $('wheel-lines-value').hidden = noLines;
     $('wheel-lines-none').hidden = !noLines;
+    var reach = desktop ? desktop.reach : {};
+    // Where the desktop keeps none of them, the page says so first, then
+    // beside each setting whom a change reaches and until when.
+    var notKept = ['speed', 'lines', 'doubleClick'].some(function (name) {
+      return reach[name] === 'untilLogOut' || reach[name] === 'thisProgram';
+    });
     $('system-store').textContent = !desktop ? ''
-      : desktop.name === 'X11' ? t('systemStoreX11')
+      : notKept ? t('systemStoreNone')
       : t('systemStoreDesktop').replace('{desktop}', desktop.name);
+    showReach('pointer-speed-reach', reach.speed);
+    showReach('wheel-lines-reach', noLines ? undefined : reach.lines);
+    showReach('double-click-reach', reach.doubleClick);
+  }
+
+  var reachTexts = { untilLogOut: 'reachUntilLogOut', thisProgram: 'reachThisProgram' };
+  function showReach(id, reach) {
+    var key = Object.prototype.hasOwnProperty.call(reachTexts, reach) ? reachTexts[reach] : '';
+    $(id).hidden = !key;
+    $(id).textContent = key ? t(key) : '';
   }
 
   function setupSystem() {
