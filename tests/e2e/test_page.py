@@ -220,8 +220,67 @@ class PageTest(unittest.TestCase):
         # A button can now play it.
         client.click('#nav button[data-screen="buttons"]')
         client.choose('#button-rows tr[data-button="7"] .button-kind', '5')
+        client.choose('#button-rows tr[data-button="7"] .button-detail', '0')
         wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '19', '32')[28:30] == [5, 0], 10,
                  what='button 8 playing macro 1')
+        # Deleted, and taken back: the slot and its name as they were.
+        client.click('#nav button[data-screen="macros"]')
+        client.click('#macro-list .macro-entry')
+        client.click('#macro-delete')
+        wait_for(lambda: self.folder.mouse_bytes('read', MOUSE, '0x1000', '3')[0] != 0x4d, 10, what='the slot emptied')
+        client.wait_js("[...document.querySelectorAll('.toast')].some(t => t.textContent.includes('Macro deleted'))", 5)
+        client.click('.toast .toast-action')
+        wait_for(lambda: self.folder.mouse_bytes('read', MOUSE, '0x1000', '31') == stored, 10, what='the macro back')
+        wait_for(lambda: 'name="Greeting"' in self.folder.read('view/xml/macros.xml'), 10, what='its name back')
+
+    def test_lasting_changes_wait_for_a_choice_and_can_be_taken_back(self):
+        client = self.start()
+
+        def buttons():
+            return self.folder.mouse_bytes('prop', MOUSE, '19', '32')
+
+        def row(i, part):
+            return '#button-rows tr[data-button="%d"] .%s' % (i, part)
+        client.click('#nav button[data-screen="buttons"]')
+        before = buttons()
+        # A kind picked sends nothing until its function is chosen.
+        client.choose(row(3, 'button-kind'), '3')
+        client.wait_js("document.querySelector(%r).value === ''" % row(3, 'button-detail'), 5, 'Choose…')
+        client.wait_js('Native.pendingCount() === 0')
+        self.assertEqual(buttons(), before)
+        client.choose(row(3, 'button-detail'), '2')
+        wait_for(lambda: buttons()[12:16] == [3, 2, 0, 0], 10, what='button 4 lowering the DPI')
+        # The only left click taken away is asked about; Cancel leaves it.
+        for answer in ('#confirm-cancel', '#confirm-ok'):
+            client.choose(row(0, 'button-kind'), '0')
+            client.wait_js("document.getElementById('confirm-dialog').open", 5, 'the question')
+            if answer == '#confirm-ok':
+                client.screenshot('confirm-no-left-click')
+            client.click(answer)
+            client.wait_js("!document.getElementById('confirm-dialog').open", 5)
+            client.wait_js('Native.pendingCount() === 0')
+            if answer == '#confirm-cancel':
+                self.assertEqual(client.js("document.querySelector(%r).value" % row(0, 'button-kind')), '1')
+                self.assertEqual(buttons()[0:4], [1, 1, 0, 0])
+        wait_for(lambda: buttons()[0:4] == [0, 0, 0, 0], 10, what='the left button off')
+        # Restore defaults, and Undo: the buttons as they were.
+        changed = buttons()
+        client.click('#buttons-reset')
+        wait_for(lambda: buttons()[0:4] == [1, 1, 0, 0] and buttons()[12:16] == [1, 4, 0, 0], 10, what='defaults')
+        client.click('.toast .toast-action')
+        wait_for(lambda: buttons() == changed, 10, what='the buttons as they were')
+        # A mode reset, and Undo: its settings back on the mouse and in its document.
+        client.click('#nav button[data-screen="performance"]')
+        client.type_into('.dpi-stage[data-index="0"] .dpi-value', '5000')
+        wait_for(lambda: self.dpi_stage(0) == 5000, 10, what='the changed stage')
+        client.click('#nav button[data-screen="modes"]')
+        client.click('.mode-card[data-mode="0"] .reset')
+        wait_for(lambda: self.dpi_stage(0) == 800, 10, what='the reset stage')
+        client.wait_js("[...document.querySelectorAll('.toast')].some(t => t.textContent.includes('reset'))", 5)
+        client.js("[...document.querySelectorAll('.toast')].filter(t => t.textContent.includes('reset'))[0]"
+                  ".querySelector('.toast-action').click()")
+        wait_for(lambda: self.dpi_stage(0) == 5000, 10, what='the stage as it was')
+        wait_for(lambda: 'dpi="5000"' in self.folder.read('view/xml/profile0.xml'), 10, what='the document as it was')
 
     def test_macro_names_kept_by_hand_do_not_break_the_screens(self):
         # An entry without a name, one with an empty name, one with a slot
@@ -244,7 +303,7 @@ class PageTest(unittest.TestCase):
         wait_for(lambda: client.js("[...document.querySelectorAll("
                                    "'#button-rows tr[data-button=\"7\"] .button-detail option')]"
                                    ".map(o => o.textContent).join('|')")
-                 == 'Named (1)|Macro 3 (3)|Macro 5 (5)', 10, what='the macro choices')
+                 == 'Choose…|Named (1)|Macro 3 (3)|Macro 5 (5)', 10, what='the macro choices')
 
     def test_bound_program_switches_the_mode(self):
         game = self.folder.file('game')

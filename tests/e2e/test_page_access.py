@@ -217,7 +217,8 @@ class PageAccessTest(unittest.TestCase):
         wait_for(lambda: stage_dpi() == after, 10, what='stage 2 at %d DPI on the mouse' % after)
 
         # A button: the mouse picture selects it, its action changes with an
-        # arrow key, and the focus stays on the redrawn control.
+        # arrow key, and the focus stays on the redrawn control; the mouse
+        # takes it once its function is chosen (a key pressed into the field).
         keys.open_screen('buttons')
         keys.tab_to('#buttons-mouse .mbtn[data-button="3"]')
         keys.press('space')
@@ -229,8 +230,11 @@ class PageAccessTest(unittest.TestCase):
         client.wait_js("document.querySelector(%s).value !== %s" % (json.dumps(action), json.dumps(old_kind)))
         self.assertTrue(keys.focused(action), 'the action kept the focus after the redraw')
         new_kind = int(client.js("document.querySelector(%s).value" % json.dumps(action)))
-        wait_for(lambda: folder.mouse_bytes('prop', MOUSE, '19', '32')[12] == new_kind, 10,
-                 what='button 4 of kind %d on the mouse' % new_kind)
+        self.assertEqual(new_kind, 2)  # a key
+        keys.tab_to('#button-rows tr[data-button="3"] .keycap')
+        keys.press('a')
+        wait_for(lambda: folder.mouse_bytes('prop', MOUSE, '19', '32')[12:16] == [2, 0, 4, 0], 10,
+                 what='button 4 sending A on the mouse')
 
         # A macro: recorded from the keyboard, ended by Escape (which is not
         # part of it), saved with Enter.

@@ -205,6 +205,7 @@ class RatbagPageTest(unittest.TestCase):
         self.monitor.reset()
         client.click('#nav button[data-screen="buttons"]')
         client.choose('#button-rows tr[data-button="7"] .button-kind', '5')
+        client.choose('#button-rows tr[data-button="7"] .button-detail', str(client.js("App.state.macros[0].slot")))
         wait_for(lambda: "macro '" in self.ratbagctl('profile', '5', 'button', '7', 'get'), 10,
                  what='button 8 playing the macro')
         shown = self.ratbagctl('profile', '5', 'button', '7', 'get')

@@ -44,18 +44,79 @@ var App = (function () {
   // ---- feedback ----------------------------------------------------------
 
 
-  function toast(text, kind) {
+  // A short message in the corner. `extra` may add what the user can do
+  // about it: `undo` (a function) gives it an Undo button, `details` (text)
+  // a Details button that shows the technical words behind it. A message
+  // with a button stays while the pointer or the focus is on it.
+  function toast(text, kind, extra) {
+    extra = extra || {};
     var el = document.createElement('div');
     el.className = 'toast ' + (kind || '');
-    el.textContent = text;
+    var words = document.createElement('span');
+    words.textContent = text;
+    el.appendChild(words);
     // A failure interrupts the screen reader; anything else waits its turn.
     if (kind === 'error') el.setAttribute('role', 'alert');
+    var held = false;
+    var button = function (label, press) {
+      var b = document.createElement('button');
+      b.className = 'secondary toast-action';
+      b.textContent = label;
+      b.addEventListener('click', press);
+      el.appendChild(b);
+      return b;
+    };
+    if (extra.undo)
+      button(t('undo'), function () { el.remove(); extra.undo(); });
+    if (extra.details) {
+      var more = document.createElement('pre');
+      more.className = 'toast-details';
+      more.hidden = true;
+      more.setAttribute('translate', 'no');
+      more.textContent = extra.details;
+      var toggle = button(t('details'), function () {
+        more.hidden = !more.hidden;
+        toggle.setAttribute('aria-expanded', String(!more.hidden));
+      });
+      toggle.setAttribute('aria-expanded', 'false');
+      el.appendChild(more);
+    }
+    ['mouseenter', 'focusin'].forEach(function (e) { el.addEventListener(e, function () { held = true; }); });
+    ['mouseleave', 'focusout'].forEach(function (e) { el.addEventListener(e, function () { held = false; }); });
     $('toasts').appendChild(el);
-    setTimeout(function () { el.remove(); }, kind === 'error' ? 6000 : 3000);
+    var life = extra.undo || extra.details ? 10000 : kind === 'error' ? 6000 : 3000;
+    var end = function () { if (held) setTimeout(end, 1000); else el.remove(); };
+    setTimeout(end, life);
   }
+  // A command the page sent failed: said in words, the command and the
+  // program's own message behind Details.
   Native.setErrorHandler(function (error) {
-    toast(t('failed') + ': ' + error.funcname + ' — ' + error.message, 'error');
+    toast(t('somethingFailed'), 'error', { details: error.funcname + ': ' + error.message });
   });
+
+  // Asks before a step that is hard to take back; resolves true when the
+  // user says go ahead. Escape or Cancel says no.
+  function confirmAction(text, goAhead) {
+    var dialog = $('confirm-dialog');
+    $('confirm-text').textContent = text;
+    $('confirm-ok').textContent = goAhead;
+    return new Promise(function (resolve) {
+      var answer = false;
+      var ok = function () { answer = true; dialog.close(); };
+      var cancel = function () { dialog.close(); };
+      var closed = function () {
+        $('confirm-ok').removeEventListener('click', ok);
+        $('confirm-cancel').removeEventListener('click', cancel);
+        dialog.removeEventListener('close', closed);
+        resolve(answer);
+      };
+      $('confirm-ok').addEventListener('click', ok);
+      $('confirm-cancel').addEventListener('click', cancel);
+      dialog.addEventListener('close', closed);
+      dialog.showModal();
+      $('confirm-cancel').focus();
+    });
+  }
   // A failure is already shown; the promise chain just stops.
   function quietly(promise) { return promise.catch(function () {}); }
 
@@ -138,6 +199,7 @@ var App = (function () {
     $: $,
     DEFAULT_BUTTONS: DEFAULT_BUTTONS,
     toast: toast,
+    confirmAction: confirmAction,
     quietly: quietly,
     announce: announce,
     unavailable: unavailable,

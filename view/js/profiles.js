@@ -45,6 +45,13 @@ var Profiles = (function () {
     delete known[mode];
     return Native.call('resetProfile', { srcFilePath: DEFAULT_PROFILE, desFilePath: profilePath(mode) }).then(save);
   }
+  // A mode's settings and name put back as they were read (the Undo of a
+  // reset or an import).
+  function restore(mode, s) {
+    delete known[mode];
+    return writeProfile(mode, s).then(function () { return modify(profilePath(mode), '/profile', { name: s.name }); })
+      .then(save);
+  }
   function exportTo(mode, file) {
     return Native.call('saveXmlAs', { srcFilePath: profilePath(mode), desFilePath: file, xpath: '/profile' });
   }
@@ -192,7 +199,7 @@ var Profiles = (function () {
 
   return {
     CONFIGURATION: CONFIGURATION, MACROS: MACROS, profilePath: profilePath,
-    query: query, modify: modify, add: add, remove: remove, reset: reset, save: save,
+    query: query, modify: modify, add: add, remove: remove, reset: reset, restore: restore, save: save,
     exportTo: exportTo, importFrom: importFrom, readProfile: readProfile, writeProfile: writeProfile,
     comparable: comparable
   };

@@ -9,6 +9,8 @@
   var t = App.t;
   var $ = App.$;
   var DEFAULT_BUTTONS = App.DEFAULT_BUTTONS;
+  var quietly = App.quietly;
+  var toast = App.toast;
 
   var KIND = DeviceMap.BUTTON_KIND;
   var C = DeviceContract;
@@ -46,21 +48,24 @@
     return b ? b.kinds : KINDS.map(function (k) { return k[0]; });
   }
 
-  // What a button newly given a kind does first: [a, b].
-  function freshSettings(kind) {
-    var caps = state.caps;
-    if (kind === KIND.MOUSE) return [1, 0];  // left
-    if (kind === KIND.KEY) return [0, 4];  // the A key
-    if (kind === KIND.DPI) return [caps.dpiActions[0] || 1, 0];
-    if (kind === KIND.MODE) return [caps.modeActions[0] || C.modeActions.NEXT, 0];
-    if (kind === KIND.MACRO) return [firstMacroSlot(), 1];  // played once
-    if (kind === KIND.SPECIAL) return [caps.specials[0] || C.specials.DOUBLECLICK, 0];
-    return [0, 0];
+  // A kind the user picked for a button whose function they have not
+  // chosen yet: nothing reaches the mouse until they do. It belongs to the
+  // settings it was picked on (another mode, a reload drop it).
+  var pending = null;  // { index, kind, times, profile }
+  function pendingKind(i) {
+    return pending && pending.index === i && pending.profile === state.profile ? pending : null;
   }
 
-  function options(select, list, value) {
+  // `placeholder`: a first entry "Choose…" that is selected and sends
+  // nothing (the function of a kind just picked).
+  function options(select, list, value, placeholder) {
+    if (placeholder) {
+      var none = new Option(t('chooseFunction'), '');
+      none.disabled = true;
+      select.add(none);
+    }
     list.forEach(function (o) { select.add(new Option(o[1], String(o[0]))); });
-    select.value = String(value);
+    select.value = placeholder ? '' : String(value);
     if (select.selectedIndex < 0) select.selectedIndex = 0;
   }
 
@@ -86,6 +91,7 @@
     MousePicture.select($('buttons-mouse'), state.selectedButton);
     if (!state.profile) return;
     state.profile.buttons.forEach(function (b, i) {
+      var waiting = pendingKind(i);
       var tr = document.createElement('tr');
       tr.className = 'requires-device' + (i === state.selectedButton ? ' selected' : '');
       tr.dataset.button = String(i);
@@ -98,7 +104,7 @@
       var list = KINDS.map(function (k) { return [k[0], t(k[1])]; });
       // What the mouse does now and the page cannot name: shown, kept.
       if (b.kind === KIND.OTHER) list.unshift([KIND.OTHER, t('kindOther')]);
-      options(kind, list, b.kind);
+      options(kind, list, waiting ? waiting.kind : b.kind);
       // Kinds this button does not take stay listed, greyed out.
       var takes = kindsOf(i);
       Array.prototype.forEach.call(kind.options, function (o) {
@@ -107,13 +113,15 @@
       });
       kind.addEventListener('change', function () {
         var k = Number(kind.value);
-        var fresh = freshSettings(k);
-        state.profile.buttons[i] = { kind: k, a: fresh[0], b: fresh[1], c: 0 };
+        pending = null;
+        // Disabled needs no more; any other kind waits for its function.
+        if (k === KIND.DISABLED) setButton(i, { kind: k, a: 0, b: 0, c: 0 });
+        else if (k !== b.kind) pending = { index: i, kind: k, times: 1, profile: state.profile };
         renderButtons();
-        commitButton(i);
       });
       tr.querySelector('.fn').appendChild(kind);
-      detailControls(b, i).forEach(function (el) { tr.querySelector('.fn').appendChild(el); });
+      var shown = waiting ? { kind: waiting.kind, a: -1, b: waiting.kind === KIND.MACRO ? waiting.times : 0, c: 0 } : b;
+      detailControls(shown, i, !!waiting).forEach(function (el) { tr.querySelector('.fn').appendChild(el); });
       tr.addEventListener('click', function () {
         if (state.selectedButton === i) return;
         state.selectedButton = i;
@@ -124,24 +132,47 @@
     });
   }
 
-  function commitButton(i) {
-    var b = state.profile.buttons[i];
-    return App.device.commit({ buttons: [{ index: i, record: [b.kind, b.a, b.b, b.c] }] }, App.buttonName(i));
+  // Whether some button of `buttons` left-clicks.
+  function leftClicks(buttons) {
+    return buttons.some(function (b) { return b.kind === KIND.MOUSE && b.a === 1; });
   }
 
-  function firstMacroSlot() { return state.macros.length ? state.macros[0].slot : 0; }
+  // Gives button `i` the function `record` on the mouse. A change that
+  // leaves no button clicking left (one could not click anything with the
+  // mouse any more) is asked about first; a no puts the row back.
+  function setButton(i, record) {
+    var buttons = state.profile.buttons;
+    var after = buttons.map(function (b, n) { return n === i ? record : b; });
+    var ask = leftClicks(buttons) && !leftClicks(after)
+      ? App.confirmAction(t('confirmNoLeftClick'), t('changeAnyway')) : Promise.resolve(true);
+    return ask.then(function (yes) {
+      pending = null;
+      if (!yes || state.profile.buttons !== buttons) return renderButtons();
+      buttons[i] = { kind: record.kind, a: record.a, b: record.b, c: record.c };
+      renderButtons();
+      return App.device.commit({ buttons: [{ index: i, record: [record.kind, record.a, record.b, record.c] }] },
+        App.buttonName(i));
+    });
+  }
 
-  function detailControls(b, i) {
+  // `choosing`: the kind was just picked; its controls show "Choose…" and
+  // the first choice sets the button.
+  function detailControls(b, i, choosing) {
     var caps = state.caps;
     var change = function (fields) {
-      for (var k in fields) state.profile.buttons[i][k] = fields[k];
-      commitButton(i);
+      var record = { kind: b.kind, a: b.a, b: b.b, c: b.c };
+      for (var k in fields) record[k] = fields[k];
+      if (choosing && record.a < 0) {  // the times of a macro not chosen yet
+        pending.times = record.b;
+        return;
+      }
+      quietly(setButton(i, record));
     };
     var select = function (list, value, field) {
       var sel = document.createElement('select');
       sel.className = 'button-detail';
       sel.setAttribute('aria-label', t('buttonSetting', i + 1));
-      options(sel, list, value);
+      options(sel, list, value, choosing && field === 'a');
       sel.addEventListener('change', function () { var f = {}; f[field] = Number(sel.value); change(f); });
       return sel;
     };
@@ -153,14 +184,14 @@
       return [what];
     }
     if (b.kind === KIND.MOUSE) {
-      var count = Math.max(5, caps.buttons, b.a);
+      var count = Math.max(5, caps.buttons, choosing ? 0 : b.a);
       var buttons = [];
       for (var n = 1; n <= count; n++) buttons.push([n, mouseButtonText(n)]);
       return [select(buttons, b.a, 'a')];
     }
     if (b.kind === KIND.DPI) {
       var actions = caps.dpiActions.slice();
-      if (actions.indexOf(b.a) < 0) actions.push(b.a);
+      if (!choosing && actions.indexOf(b.a) < 0) actions.push(b.a);
       return [select(actions.map(function (a) { return [a, t(DPI_TEXT[a] || 'kindDpi')]; }), b.a, 'a')];
     }
     if (b.kind === KIND.MODE) {
@@ -171,12 +202,14 @@
     }
     if (b.kind === KIND.SPECIAL) {
       var specials = caps.specials.slice();
-      if (specials.indexOf(b.a) < 0) specials.push(b.a);
+      if (!choosing && specials.indexOf(b.a) < 0) specials.push(b.a);
       return [select(specials.map(function (a) { return [a, specialText(a)]; }), b.a, 'a')];
     }
     if (b.kind === KIND.MACRO) {
       var slots = state.macros.map(function (m) { return [m.slot, App.macros.macroLabel(m.slot) + ' (' + (m.slot + 1) + ')']; });
       if (!slots.length) slots = [[0, t('noMacros')]];
+      var label = document.createElement('span');
+      label.textContent = t('timesPlayed');
       var times = document.createElement('input');
       times.type = 'number';
       times.min = '1';
@@ -185,15 +218,13 @@
       times.value = String(b.b || 1);
       times.setAttribute('aria-label', t('buttonRepeat', i + 1));
       times.addEventListener('change', function () { change({ b: Math.max(1, Math.min(255, Number(times.value) || 1)) }); });
-      var label = document.createElement('span');
-      label.textContent = t('repeat');
-      return [select(slots, b.a, 'a'), times, label];
+      return [select(slots, b.a, 'a'), label, times];
     }
     if (b.kind === KIND.KEY) {
       var key = document.createElement('input');
       key.className = 'keycap';
       key.readOnly = true;
-      key.value = Keys.comboName(b.a, b.b);
+      key.value = choosing ? '' : Keys.comboName(b.a, b.b);
       key.placeholder = t('pressKeys');
       key.setAttribute('aria-label', t('buttonKey', i + 1));
       key.addEventListener('keydown', function (e) {
@@ -204,7 +235,7 @@
         var usage = Keys.hidUsage(e.code);
         if (!usage) return;
         key.value = Keys.comboName(Keys.modifierBits(e), usage);
-        change({ a: Keys.modifierBits(e), b: usage });
+        change({ kind: KIND.KEY, a: Keys.modifierBits(e), b: usage, c: 0 });
         key.blur();
       });
       return [key];
@@ -212,20 +243,39 @@
     return [];
   }
 
+  // Puts `records` (null: left as it is) on the buttons in one change.
+  // What the page has no kind for cannot be written: it stays whatever the
+  // mouse made of it.
+  function putButtons(records) {
+    var parts = [];
+    pending = null;
+    records.forEach(function (r, i) {
+      if (!r || r.kind === KIND.OTHER || i >= state.profile.buttons.length) return;
+      state.profile.buttons[i] = { kind: r.kind, a: r.a, b: r.b, c: r.c };
+      parts.push({ index: i, record: [r.kind, r.a, r.b, r.c] });
+    });
+    renderButtons();
+    return App.device.commit({ buttons: parts }, t('restoreDefaults'));
+  }
+
   function setupButtons() {
     MousePicture.render($('buttons-mouse'), function (i) { state.selectedButton = i; renderButtons(); });
     $('buttons-reset').classList.add('requires-device');
+    // Every button back to its default, with an Undo that puts back what
+    // each did before (all but a function the page has no kind for, which
+    // it cannot write).
     $('buttons-reset').addEventListener('click', function () {
       if (!state.mouse) return;
       var defaults = MouseShape.defaultButtons(state.mouse, state.activeMode, DEFAULT_BUTTONS);
-      var parts = [];
-      defaults.forEach(function (d, i) {
-        if (!d) return;
-        state.profile.buttons[i] = d;
-        parts.push({ index: i, record: [d.kind, d.a, d.b, d.c] });
+      var before = state.profile.buttons.map(function (b) { return { kind: b.kind, a: b.a, b: b.b, c: b.c, other: b.other }; });
+      var changed = defaults.filter(function (d, i) {
+        var b = before[i];
+        return d && (d.kind !== b.kind || d.a !== b.a || d.b !== b.b || d.c !== b.c);
       });
-      renderButtons();
-      App.device.commit({ buttons: parts }, t('restoreDefaults'));
+      if (!changed.length) return toast(t('buttonsAlreadyDefault'), 'ok');
+      quietly(putButtons(defaults).then(function () {
+        toast(t('buttonsRestored'), 'ok', { undo: function () { quietly(putButtons(before)); } });
+      }));
     });
   }
 

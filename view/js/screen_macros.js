@@ -199,18 +199,41 @@
       }));
   }
 
+  // Deletes the macro in the editor's slot from the mouse and its name, with
+  // an Undo that writes both back (the slot's bytes as they were read).
   function deleteMacro() {
-    var slot = Number($('macro-slot').value);
-    return quietly(state.dev.clean(DeviceMap.macroAddress(slot), DeviceMap.MACRO_SLOT_SIZE)
-      .then(function () { return Profiles.remove(Profiles.MACROS, '/macros/macro[@slot="' + slot + '"]'); })
-      .then(Profiles.save)
+    var slot = Number($('macro-slot').value), dev = state.dev;
+    var address = DeviceMap.macroAddress(slot);
+    var name = (state.macros.filter(function (m) { return m.slot === slot; })[0] || {}).name;
+    return quietly(dev.read(address, DeviceMap.MACRO_SLOT_SIZE).then(function (bytes) {
+      return dev.clean(address, DeviceMap.MACRO_SLOT_SIZE)
+        .then(function () { return Profiles.remove(Profiles.MACROS, '/macros/macro[@slot="' + slot + '"]'); })
+        .then(Profiles.save)
+        .then(loadMacroNames)
+        .then(function () {
+          state.usedSlots = state.usedSlots.filter(function (s) { return s !== slot; });
+          state.editor.items = [];
+          renderMacros();
+          toast(t('macroDeleted'), 'ok', { undo: function () { quietly(undeleteMacro(dev, slot, bytes, name)); } });
+        });
+    }));
+  }
+
+  function undeleteMacro(dev, slot, bytes, name) {
+    return dev.write(DeviceMap.macroAddress(slot), bytes)
+      .then(function () {
+        if (name === undefined) return;
+        return Profiles.remove(Profiles.MACROS, '/macros/macro[@slot="' + slot + '"]')
+          .then(function () { return Profiles.add(Profiles.MACROS, '/macros', 'macro', { slot: slot, name: name }); })
+          .then(Profiles.save);
+      })
       .then(loadMacroNames)
       .then(function () {
-        state.usedSlots = state.usedSlots.filter(function (s) { return s !== slot; });
-        state.editor.items = [];
+        if (state.usedSlots.indexOf(slot) < 0) state.usedSlots.push(slot);
+        if (state.dev === dev) openMacro(slot);
         renderMacros();
-        toast(t('macroDeleted'), 'ok');
-      }));
+        App.buttons.renderButtons();
+      });
   }
 
   function setupMacros() {

@@ -111,9 +111,17 @@
           .then(function () { return afterProfileReplaced(m.index); })
           .then(function () { toast(t('imported'), 'ok'); }));
       });
+      // A reset can be taken back: the mode's settings as they were are
+      // kept for its Undo.
       card.querySelector('.reset').addEventListener('click', function () {
-        quietly(Profiles.reset(m.index).then(function () { return afterProfileReplaced(m.index); })
-          .then(function () { toast(t('resetDone'), 'ok'); }));
+        quietly(Profiles.readProfile(m.index).then(function (before) {
+          return Profiles.reset(m.index).then(function () { return afterProfileReplaced(m.index); })
+            .then(function () {
+              toast(t('resetDone'), 'ok', { undo: function () {
+                quietly(Profiles.restore(m.index, before).then(function () { return afterProfileReplaced(m.index); }));
+              } });
+            });
+        }));
       });
       box.appendChild(card);
     });
