@@ -71,7 +71,22 @@ var I18n = (function () {
     dpiX: 'X', dpiY: 'Y', xyApart: 'Set X and Y apart', dpiYOfStage: 'Vertical DPI of stage %1',
     profileOff: 'Switched off', enableProfile: 'Switch on', disableProfile: 'Switch off', modeNameOf: 'Name of %1',
     storedOnComputer: 'Saved on this computer',
-    macrosOnComputer: 'This mouse keeps no macros itself: a button plays a macro saved on this computer.'
+    macrosOnComputer: 'This mouse keeps no macros itself: a button plays a macro saved on this computer.',
+    // Online updates: where they come from in this copy, and what a check came to.
+    updatesNotSetUp: 'Updates are not set up in this copy of tesk.',
+    updatesByPackageManager: "This copy was installed by the system's package manager, which keeps it up to date.",
+    checkLatest: 'You have the latest version.',
+    checkFound: 'A new version is available: the update window shows it.',
+    checkFoundVersion: 'Version %1 is available: the update window shows what is new.',
+    checkWindowOpen: 'The update window is already open.',
+    checkPackageManager: "A new version of tesk is available: your system's package manager will offer it.",
+    checkPackageManagerVersion: "Version %1 of tesk is available: your system's package manager will offer it.",
+    checkUnreachable: 'The update service could not be reached. Check your internet connection, then try again later.',
+    checkServiceError: 'The update service answered with an error. Try again later.',
+    checkUnreadable: 'The update service sent an answer this program cannot read. Try again later.',
+    checkNoAnswer: 'The update service did not answer. Check your internet connection, then try again later.',
+    checkNotStarted: 'The update check could not be started.',
+    checkDetails: 'Details'
   };
   var catalogues = {};
   var language = 'en';
