@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <utility>
 
 // The name this part's log lines carry.
 constexpr char kLogSource[] = "cefapplication";
@@ -155,8 +156,10 @@ void cefApplication::setUpdateSource(const UpdateSource& source)
         m_mainWindow->setUpdatesConfigured(source.configured());
 }
 
-void cefApplication::runUpdateCheck(bool interactive)
+void cefApplication::runUpdateCheck(bool interactive, std::function<void(const QString&)> answer)
 {
+    if (answer)
+        m_waitingForUpdateCheck.append(answer);
     QString deviceId, firmwareVersion;
     const QMap<QString, DeviceInfo> devices = deviceTable.entries();
     if (!devices.isEmpty()) {
@@ -165,11 +168,14 @@ void cefApplication::runUpdateCheck(bool interactive)
     }
     // A check whose dialog is still in its modal loop is not replaced: the
     // user is looking at it, and deleting it would pull the loop away.
-    if (m_updateCheck && m_updateCheck->dialogRunning())
+    if (m_updateCheck && m_updateCheck->dialogRunning()) {
+        answerUpdateCheck({UpdateCheckOutcome::Kind::DialogOpen, {}, {}});
         return;
+    }
     delete m_updateCheck;
     m_updateCheck = new UpdateCheck(this, m_updateSource);
     connect(m_updateCheck, &UpdateCheck::closeApp, this, &cefApplication::on_closeApp);
+    connect(m_updateCheck, &UpdateCheck::checkEnded, this, &cefApplication::answerUpdateCheck);
     if (m_mainWindow) {
         m_updateCheck->setAnchor(m_mainWindow);
         connect(m_updateCheck, &UpdateCheck::pagePackageInstalled, m_mainWindow,
@@ -180,6 +186,14 @@ void cefApplication::runUpdateCheck(bool interactive)
         conf.insertValue(QStringLiteral("version"), QString());
     m_updateCheck->checkForUpdate(deviceId, firmwareVersion, conf.value(QStringLiteral("version")),
                                   interactive);
+}
+
+void cefApplication::answerUpdateCheck(const UpdateCheckOutcome& outcome)
+{
+    const QString pageAnswer = outcome.pageAnswer();
+    const auto waiting = std::exchange(m_waitingForUpdateCheck, {});
+    for (const auto& answer : waiting)
+        answer(pageAnswer);
 }
 
 // ---- single instance: the new copy ----------------------------------------
@@ -300,7 +314,8 @@ void cefApplication::createMainWindow()
     startEngine();
     m_mainWindow = new tesk();
     m_mainWindow->setUpdatesConfigured(m_updateSource.configured());
-    connect(m_mainWindow, &tesk::updateCheckRequested, this, [this] { runUpdateCheck(true); });
+    connect(m_mainWindow, &tesk::updateCheckRequested, this,
+            [this](UpdateCheckAnswer answer) { runUpdateCheck(true, answer); });
     // Another device library: its mice replace the others on the page.
     connect(m_mainWindow, &tesk::deviceLibraryChangeRequested, this, [this] {
         loadDeviceLibrary();

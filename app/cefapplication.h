@@ -16,9 +16,12 @@
 #include <QMap>
 #include <QPair>
 
+#include <functional>
+
 class devices_handler;
 class tesk;
 class UpdateCheck;
+struct UpdateCheckOutcome;
 
 class cefApplication : public QApplication
 {
@@ -38,7 +41,11 @@ public:
     // set: updates are off. The entry point passes what it was built with.
     void setUpdateSource(const UpdateSource& source);
     const UpdateSource& updateSource() const { return m_updateSource; }
-    void runUpdateCheck(bool interactive);
+    // Starts a check (replacing the last one, unless its dialog is open).
+    // `answer`, when given, gets the outcome as the page reads it
+    // (update_check_outcome.h): of this check, or of the one that replaces
+    // it before it ends; at once when an update dialog is open already.
+    void runUpdateCheck(bool interactive, std::function<void(const QString&)> answer = nullptr);
 
     devices_handler* deviceHandler() const { return m_devicesHandler; }
     tesk* mainWindow() const { return m_mainWindow; }
@@ -73,9 +80,13 @@ private:
     void activateRunningCopy(quint64 pid);
     void becomeRunningCopy();
     void createMainWindow();
+    // Gives the outcome to everyone waiting for it.
+    void answerUpdateCheck(const UpdateCheckOutcome& outcome);
 
     UpdateSource m_updateSource;
     UpdateCheck* m_updateCheck = nullptr;
+    // Who waits for the running check's outcome.
+    QList<std::function<void(const QString&)>> m_waitingForUpdateCheck;
     tesk* m_mainWindow = nullptr;
     devices_handler* m_devicesHandler = nullptr;
     const RuntimeFolder m_runtimeFolder;

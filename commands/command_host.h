@@ -6,12 +6,17 @@
 
 #include <QString>
 
+#include <functional>
+
 class GlobalShortcut;
 class PendingDocuments;
 class QWidget;
 
 // The two system-wide hot keys.
 enum class HotKey { ShowConf, TestTool };
+
+// Takes the outcome of an update check, as the page reads it.
+using UpdateCheckAnswer = std::function<void(const QString& pageAnswer)>;
 
 class CommandHost
 {
@@ -44,7 +49,9 @@ public:
     virtual void switchDeviceLibrary() = 0;
 
     virtual bool updatesConfigured() const = 0;
-    virtual void requestUpdateCheck() = 0;
+    // `answer` gets what the check came to, as the page reads it (a JSON
+    // object: update/update_check_outcome.h), once the check knows it.
+    virtual void requestUpdateCheck(UpdateCheckAnswer answer) = 0;
 
     // The page shown: program folder + `relativePath` (which starts with
     // "/"), and its history.

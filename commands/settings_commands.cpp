@@ -164,8 +164,19 @@ void checkUpdate(CommandHost& host, const QVariantMap&, const CallbackPtr& callb
     // than pretend to look.
     if (!host.updatesConfigured())
         return callback->Failure(0, QStringLiteral("updates are not configured in this build"));
-    host.requestUpdateCheck();
-    callback->Success(QStringLiteral("checkUpdate success"));
+    // Answered once the check knows what it came to (the latest version,
+    // an offer, or why it could not tell), so the page always has
+    // something to say: update/update_check_outcome.h.
+    host.requestUpdateCheck([callback](const QString& outcome) { callback->Success(outcome); });
+}
+
+// Whether this copy offers updates at all, and whether its program is the
+// system package manager's to update: {"configured":true,"installedCopy":false}.
+void getUpdateState(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
+{
+    const QJsonObject state{{QStringLiteral("configured"), host.updatesConfigured()},
+                            {QStringLiteral("installedCopy"), installedCopy()}};
+    callback->Success(QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)));
 }
 
 void confChanged(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
@@ -279,6 +290,7 @@ QVector<CommandEntry> settingsCommandEntries()
         {"getConf", {}, &getConf},
         {"setConf", {"confKey", "confValue"}, &setConf},
         {"checkUpdate", {}, &checkUpdate},
+        {"getUpdateState", {}, &getUpdateState},
         {"closeApp", {}, &closeApp},
         {"startRecord", {}, &startRecord},
         {"stopRecord", {}, &stopRecord},

@@ -155,6 +155,8 @@ void HttpRequestWorker::execute(HttpRequestParams* params)
     response.clear();
     errorType = QNetworkReply::NoError;
     errorString.clear();
+    httpStatus = 0;
+    answerTooLarge = false;
 
     const QByteArray boundary =
         "__-----------------------"
@@ -215,7 +217,9 @@ void HttpRequestWorker::limitResponse(QNetworkReply* reply)
 void HttpRequestWorker::on_manager_finished(QNetworkReply* reply)
 {
     errorType = reply->error();
-    if (reply->property("tesk_tooLarge").toBool()) {
+    httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answerTooLarge = reply->property("tesk_tooLarge").toBool();
+    if (answerTooLarge) {
         errorType = QNetworkReply::UnknownContentError;
         errorString = QStringLiteral("the answer is larger than %1 bytes").arg(maxResponseBytes);
     } else if (errorType == QNetworkReply::NoError) {

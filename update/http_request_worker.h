@@ -51,6 +51,10 @@ public:
     QByteArray response;
     QNetworkReply::NetworkError errorType = QNetworkReply::NoError;
     QString errorString;
+    // The answer's HTTP status; 0 when no HTTP answer came (no connection).
+    int httpStatus = 0;
+    // The answer was over maxResponseBytes and was cut off.
+    bool answerTooLarge = false;
     // The largest answer held in memory; a larger one fails the request
     // (UnknownContentError) and nothing of it is kept.
     qint64 maxResponseBytes = qint64(1) << 20;

@@ -1,6 +1,7 @@
 #include "update/ps_update_downloader.h"
 
 #include "base/logging.h"
+#include "base/ui_texts.h"
 #include "update/package/client_install.h"
 #include "update/package/update_package.h"
 #include "update/update_cache.h"
@@ -24,6 +25,12 @@ namespace {
 
 constexpr qint64 kResumeUnit = 102400;
 
+// Milliseconds as whole seconds, rounded up (a limit under a second is not "0 s").
+int seconds(int ms)
+{
+    return qMax(1, (ms + 999) / 1000);
+}
+
 bool expectedStatus(int code)
 {
     return code == 200 || code == 206 || code == 416;
@@ -33,6 +40,12 @@ bool expectedStatus(int code)
 bool carriesPackage(int code)
 {
     return code == 200 || code == 206;
+}
+
+// The server says it has no such package: not a network fault.
+bool packageMissing(int code)
+{
+    return code == 404 || code == 410;
 }
 
 // Deletes the plain files directly in `folder` (creating it when missing),
@@ -78,6 +91,7 @@ PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, cons
     , m_kind(kind)
     , m_expected{kind, installedVersion(kind), publicKey}
 {
+    qRegisterMetaType<DownloadFailure>();
     m_manager = new QNetworkAccessManager(this);
     m_stallTimer = new QTimer(this);
     m_stallTimer->setSingleShot(true);
@@ -124,14 +138,15 @@ void PsUpdateDownloader::start()
     // The address comes from the service's answer: nothing but the web.
     const QString scheme = QUrl(m_url, QUrl::TolerantMode).scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        LOG_WARNING_AS(kLogSource,
-                       QStringLiteral("Update Error: package address refused: ") + m_url);
+        explain(DownloadFailure::ServerError,
+                uiText("updateDetailAddressRefused", "Not a web address: %1").arg(m_url));
         emit downLoadFailed();
         return;
     }
     if (m_downloaded > m_limits.maxPackageBytes) {
-        discard(QStringLiteral("Update Error: package larger than %1 bytes refused")
-                    .arg(m_limits.maxPackageBytes));
+        discard(DownloadFailure::Refused, uiText("updateDetailTooLarge", "Larger than %1 bytes: %2")
+                                              .arg(m_limits.maxPackageBytes)
+                                              .arg(m_url));
         return;
     }
     sendRequest();
@@ -139,7 +154,8 @@ void PsUpdateDownloader::start()
 
 void PsUpdateDownloader::stalled()
 {
-    stopSlow(QStringLiteral("nothing arrived for %1 s").arg(m_limits.stallMs / 1000));
+    stopSlow(
+        uiText("updateDetailStalled", "Nothing arrived for %1 s.").arg(seconds(m_limits.stallMs)));
 }
 
 void PsUpdateDownloader::checkRate()
@@ -148,20 +164,34 @@ void PsUpdateDownloader::checkRate()
     const qint64 got = now - m_windowStart;
     m_windowStart = now;
     if (got < m_limits.minBytesPerWindow)
-        stopSlow(QStringLiteral("less than %1 KB arrived in %2 s")
+        stopSlow(uiText("updateDetailTrickle", "Less than %1 KB arrived in %2 s.")
                      .arg(m_limits.minBytesPerWindow / 1024)
-                     .arg(m_limits.rateWindowMs / 1000));
+                     .arg(seconds(m_limits.rateWindowMs)));
 }
 
 void PsUpdateDownloader::stopSlow(const QString& reason)
 {
     if (!m_reply)
         return;
-    LOG_WARNING_AS(kLogSource, QStringLiteral("Update Error: the download stopped: ") + reason);
     m_stallTimer->stop();
     m_rateTimer->stop();
-    emit failureExplained(QStringLiteral("the connection is too slow: ") + reason);
+    explain(DownloadFailure::TooSlow, reason + QLatin1Char('\n') + m_url);
     m_reply->abort();  // reported as a failure; what arrived is kept for a resume
+}
+
+void PsUpdateDownloader::explain(DownloadFailure why, const QString& details)
+{
+    if (m_explained)
+        return;
+    m_explained = true;
+    LOG_WARNING_AS(kLogSource, QStringLiteral("Update Error: ") + details);
+    emit failureExplained(why, details);
+}
+
+void PsUpdateDownloader::explainStatus(int code)
+{
+    explain(packageMissing(code) ? DownloadFailure::PackageMissing : DownloadFailure::ServerError,
+            QStringLiteral("HTTP %1\n").arg(code) + m_url);
 }
 
 void PsUpdateDownloader::answerStarted()
@@ -182,13 +212,13 @@ void PsUpdateDownloader::answerStarted()
     }
     // A redirect or an error page: nothing of it is read or kept, however
     // long it goes on.
-    discard(
-        QStringLiteral("Update Error: the server answered %1 instead of the package").arg(code));
+    explainStatus(code);
+    discard(DownloadFailure::ServerError, QString());
 }
 
-void PsUpdateDownloader::discard(const QString& reason)
+void PsUpdateDownloader::discard(DownloadFailure why, const QString& details)
 {
-    LOG_WARNING_AS(kLogSource, reason);
+    explain(why, details);
     m_stallTimer->stop();
     m_rateTimer->stop();
     if (m_reply) {
@@ -281,27 +311,38 @@ bool PsUpdateDownloader::refuseAnnouncedSize()
     const qint64 announced = length + (code == 206 ? m_requestStart : 0);
     if (!carriesPackage(code) || length <= 0 || announced <= m_limits.maxPackageBytes)
         return false;
-    discard(QStringLiteral("Update Error: package of %1 bytes refused (limit %2)")
+    discard(DownloadFailure::Refused,
+            uiText("updateDetailAnnounced", "%1 bytes announced, more than %2: %3")
                 .arg(announced)
-                .arg(m_limits.maxPackageBytes));
+                .arg(m_limits.maxPackageBytes)
+                .arg(m_url));
     return true;
 }
 
 bool PsUpdateDownloader::appendReceived()
 {
     if (!m_output.isOpen() && !m_output.open(QIODevice::Append)) {
-        discard(QStringLiteral("Update Error: cannot write ") + m_output.fileName());
+        discard(DownloadFailure::CannotWrite,
+                m_output.errorString() + QLatin1Char('\n') + m_output.fileName());
         return false;
     }
     const QByteArray bytes = m_reply->readAll();
     if (bytes.isEmpty())
         return true;
     if (downloadedBytes() + bytes.size() > m_limits.maxPackageBytes) {
-        discard(QStringLiteral("Update Error: package larger than %1 bytes refused")
-                    .arg(m_limits.maxPackageBytes));
+        discard(DownloadFailure::Refused, uiText("updateDetailTooLarge", "Larger than %1 bytes: %2")
+                                              .arg(m_limits.maxPackageBytes)
+                                              .arg(m_url));
         return false;
     }
-    m_output.write(bytes);
+    // A full disk takes part of it or nothing: the file would be a damaged
+    // package, refused at the end as if the server had sent it so.
+    const qint64 written = m_output.write(bytes);
+    if (written != bytes.size() || !m_output.flush()) {
+        discard(DownloadFailure::CannotWrite,
+                m_output.errorString() + QLatin1Char('\n') + m_output.fileName());
+        return false;
+    }
     QMutexLocker lock(&m_mutex);
     m_downloaded += bytes.size();
     return true;
@@ -321,6 +362,7 @@ void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
 {
     if (!m_reply)
         return;
+    const QString error = m_reply->errorString();
     m_stallTimer->stop();
     m_rateTimer->stop();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -339,22 +381,34 @@ void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
     m_output.close();
     // An unexpected status wipes the cache whether or not a progress step
     // saw it first (the network layer may report the error alone).
-    if (status != 0 && !expectedStatus(status))
+    if (status != 0 && !expectedStatus(status)) {
+        explainStatus(status);
         discardPartial();
+    } else {
+        // No answer at all, or the line broke: the network's fault.
+        explain(DownloadFailure::Unreachable, error + QLatin1Char('\n') + m_url);
+    }
     emit downLoadFailed();
 }
 
 void PsUpdateDownloader::unpackPackage()
 {
     QString version, error;
+    UnpackFailure failure = UnpackFailure::Refused;
     if (!unpackPackageFile(m_output.fileName(), updateCacheFolder(m_kind), m_expected, &version,
-                           &error)) {
+                           &error, &failure)) {
         LOG_WARNING_AS(kLogSource, error.isEmpty()
                                        ? QStringLiteral("Update Error: the package is damaged")
                                        : error);
         // A package that fails verification is not resumed again: the next
         // attempt starts over. Other kinds' downloads stay as they are.
         discardPartial();
+        if (failure == UnpackFailure::CannotWrite) {
+            // A sound package the disk would not take: not a refusal.
+            explain(DownloadFailure::CannotWrite, error);
+            emit downLoadFailed();
+            return;
+        }
         emit packageRefused(error.isEmpty() ? QStringLiteral("the package is damaged") : error);
         return;
     }

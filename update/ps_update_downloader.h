@@ -34,6 +34,17 @@ struct DownloadLimits
 // The most of an answer the network layer holds before it is read.
 constexpr qint64 kReplyBufferBytes = 1 << 20;
 
+// Why a download failed, as the user is told it.
+enum class DownloadFailure {
+    Unreachable,     // no connection to the server, or it went away
+    TooSlow,         // too little arrived for too long
+    PackageMissing,  // the server has no such package (404, 410)
+    ServerError,     // the server answered something else than the package
+    Refused,         // what came is no package of ours (too large, not signed)
+    CannotWrite,     // the disk is full, or the update cache cannot be written
+};
+Q_DECLARE_METATYPE(DownloadFailure)
+
 class PsUpdateDownloader : public QObject
 {
     Q_OBJECT
@@ -59,9 +70,10 @@ signals:
     void finishPart(qint64 got, qint64 total);
     void downLoadFinished();
     void downLoadFailed();
-    // Why the download failed, emitted just before downLoadFailed() when
-    // there is more to say than "the network".
-    void failureExplained(QString reason);
+    // Why the download failed, emitted just before downLoadFailed():
+    // what the user is told, and the technical details (the address, the
+    // HTTP status, the error).
+    void failureExplained(DownloadFailure why, QString details);
     void unpressFinished(QString version);
     // The package arrived but was refused (not signed by the maker's key,
     // not for this kind, not newer, damaged); it has been deleted.
@@ -84,12 +96,17 @@ private:
     // Stops the running request as a failure (what arrived stays for a
     // resume), saying why.
     void stopSlow(const QString& reason);
+    // Says why the download failed (once: the first reason stands) and
+    // logs it.
+    void explain(DownloadFailure why, const QString& details);
+    // A status that carries no package, as the user is told it.
+    void explainStatus(int code);
     // Appends what the reply holds to the output file; false when the file
     // cannot be opened or the package grows past the limit.
     bool appendReceived();
     // Drops this download and reports it failed: the reply, and this kind's
     // cache with the partial file, so the next attempt starts over.
-    void discard(const QString& reason);
+    void discard(DownloadFailure why, const QString& details);
     // Deletes this kind's cache; other kinds' downloads are not touched.
     void discardPartial();
     // Refuses (discards) a reply whose announced length is over the limit.
@@ -108,4 +125,5 @@ private:
     qint64 m_requestStart = 0;  // bytes on disk when the request went out
     QFile m_output;
     QMutex m_mutex;
+    bool m_explained = false;
 };

@@ -51,7 +51,7 @@ void clearUpdateCache()
     deleteFolderSilently(updateCacheFolder(QStringLiteral("client")));
 }
 
-bool prepareClientUpdate(QString* why)
+bool prepareClientUpdate(QString* why, QString* details)
 {
     const QString ready = updateCacheFolder(QStringLiteral("client")) + QStringLiteral("/ready");
     if (!QFileInfo(ready).isDir())
@@ -88,11 +88,12 @@ bool prepareClientUpdate(QString* why)
     LOG_WARNING_AS(kLogSource,
                    QStringLiteral("Update Error: the updater cannot be placed in ") + exeDir());
     if (why)
-        *why = uiText("updateFolderReadOnly",
-                      "The update cannot be installed: tesk's folder %1 cannot be "
-                      "written, and this system offers no way to ask for the rights "
-                      "(install pkexec, or move tesk to a folder you can write).")
-                   .arg(QDir::toNativeSeparators(exeDir()));
+        *why = uiText("updateNoRights",
+                      "The update cannot be installed: tesk's folder cannot be written, and "
+                      "this system offers no way to ask for the rights it needs. Install "
+                      "pkexec, or move tesk to a folder you can write to.");
+    if (details)
+        *details = QDir::toNativeSeparators(exeDir());
     clearUpdateCache();
     return false;
 }

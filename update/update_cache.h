@@ -22,9 +22,9 @@ QString updateCacheFolder(const QString& kind);
 void clearUpdateCache();
 // Moves the updater out of the ready client package into the program folder.
 // When it cannot be placed there and the system offers no way to get the
-// rights to, false, with `why` telling the user (the cache is wiped); on
-// other failures `why` stays empty.
-bool prepareClientUpdate(QString* why = nullptr);
+// rights to, false, with `why` telling the user and `details` naming the
+// folder (the cache is wiped); on other failures `why` stays empty.
+bool prepareClientUpdate(QString* why = nullptr, QString* details = nullptr);
 // Starts the updater with "-update" (the entry point calls it after the
 // engine has shut down, when g_updatePending is set).
 void launchUpdater();

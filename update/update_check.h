@@ -1,8 +1,11 @@
 #pragma once
 // One check with the web service for newer packages: quietly at start-up,
-// interactively on the page's "checkUpdate" (which also says when nothing
-// newer exists). A newer package opens the update dialog modally.
+// interactively on the page's "checkUpdate". Every check ends in one
+// outcome (checkEnded), whatever the network or the service do: an answer,
+// an error, or nothing at all within the time limit. An offer of newer
+// packages then opens the update dialog modally.
 
+#include "update/update_check_outcome.h"
 #include "update/update_source.h"
 
 #include <QObject>
@@ -11,10 +14,14 @@
 #include <QWidget>
 
 class HttpRequestWorker;
+class QJsonObject;
+class QTimer;
 class updateDlg;
 
 // The largest upgrade answer the check reads.
 constexpr qint64 kMaxUpgradeAnswerBytes = 16 * 1024;
+// The longest a check waits for the whole answer, however slowly it comes.
+constexpr int kUpdateCheckTimeLimitMs = 60000;
 
 class UpdateCheck : public QObject
 {
@@ -30,6 +37,9 @@ public:
     updateDlg* dialog() const { return m_dialog; }
     // The window the dialog is centred over (none: where it opens).
     void setAnchor(QWidget* window) { m_anchor = window; }
+    // Before checkForUpdate: how long the whole answer may take.
+    void setTimeLimit(int ms) { m_timeLimitMs = ms; }
+    bool ended() const { return m_ended; }
 
 signals:
     void cantFindNewVersion();
@@ -37,18 +47,30 @@ signals:
     void closeApp();
     // Relayed from the dialog: a new page was installed.
     void pagePackageInstalled();
+    // The check knows what it came to; emitted once, before a dialog it
+    // opens runs.
+    void checkEnded(const UpdateCheckOutcome& outcome);
 
 public slots:
     void handle_doCheckUpdate(HttpRequestWorker* worker);
     void on_needupdate();
 
 private:
+    // The outcome of the service's parsed answer; opens the dialog for an
+    // offer.
+    void answerRead(const QJsonObject& reply, const QString& answerText);
+    void end(const UpdateCheckOutcome& outcome);
+    void timedOut();
     void runDialog(updateDlg* dialog);
 
     const UpdateSource m_source;
     HttpRequestWorker* m_worker = nullptr;
     updateDlg* m_dialog = nullptr;
     QPointer<QWidget> m_anchor;
+    QTimer* m_timeLimit = nullptr;
+    QString m_requestUrl;
+    int m_timeLimitMs = kUpdateCheckTimeLimitMs;
     bool interactive = false;
     bool m_dialogRunning = false;
+    bool m_ended = false;
 };

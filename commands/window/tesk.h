@@ -62,7 +62,10 @@ public:
     void setHotKeyBound(HotKey which, bool bound) override;
     void setUiLanguage(const QString& language) override;
     bool hasProcessMonitor() const override { return m_monitor != nullptr; }
-    void requestUpdateCheck() override { emit updateCheckRequested(); }
+    void requestUpdateCheck(UpdateCheckAnswer answer) override
+    {
+        emit updateCheckRequested(answer);
+    }
     void switchDeviceLibrary() override { emit deviceLibraryChangeRequested(); }
     void goBack() override;
     void goForward() override;
@@ -81,13 +84,15 @@ public:
     bool testShortcutBound = false;
 
     // The program has a key to verify update packages with; without one,
-    // "checkUpdate" says updates are not configured.
+    // "checkUpdate" says updates are not configured, and the page offers
+    // no check ("getUpdateState").
     void setUpdatesConfigured(bool configured) { m_updatesConfigured = configured; }
     bool updatesConfigured() const override { return m_updatesConfigured; }
 
 signals:
-    // The page asked for an update check ("checkUpdate").
-    void updateCheckRequested();
+    // The page asked for an update check ("checkUpdate"); `answer` takes
+    // its outcome.
+    void updateCheckRequested(UpdateCheckAnswer answer);
     void deviceLibraryChangeRequested();
 
 public slots:

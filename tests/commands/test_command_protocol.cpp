@@ -103,9 +103,10 @@ private slots:
         QCOMPARE(protocol.size(), 38);
         // Added for the page: what the desktop's mouse settings hold, where
         // hot keys and recording reach in this session, the mouse as it
-        // describes itself and one change of one of its profiles.
+        // describes itself and one change of one of its profiles, and where
+        // updates come from in this copy.
         const QStringList added = {"getMouseSettings", "getSession", "getDeviceDescription",
-                                   "changeDevice"};
+                                   "changeDevice", "getUpdateState"};
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
             QVERIFY2(entry.handler || entry.onDocuments, qPrintable(entry.name));
@@ -118,7 +119,7 @@ private slots:
 
     void commandTable()
     {
-        QCOMPARE(commandRegistry().size(), 42);
+        QCOMPARE(commandRegistry().size(), 43);
         QVERIFY(!findCommand(QStringLiteral("GetDevicesList")));
         QVERIFY(!findCommand(QStringLiteral("nothing")));
         const CommandEntry* read = findCommand(QStringLiteral("readDevicesProp"));

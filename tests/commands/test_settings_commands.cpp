@@ -566,17 +566,35 @@ private slots:
         QCOMPARE(run({{"funcname", "confChanged"}}).count, 0);
         QCOMPARE(m_host.monitorRestarts, 1);
         m_host.monitor = true;
-        // A program without an update key says so instead of pretending to look.
+        QCOMPARE(run({{"funcname", "startRecord"}}).text, QStringLiteral("startRecord success!"));
+        QCOMPARE(run({{"funcname", "stopRecord"}}).text, QStringLiteral("stopRecord success"));
+    }
+
+    // "checkUpdate" answers once the check knows what it came to, with
+    // that outcome, and only then; a program without an update key says so
+    // instead of pretending to look. "getUpdateState" tells the page
+    // whether to offer a check at all.
+    void updateCommands()
+    {
         m_host.updates = true;
-        QCOMPARE(run({{"funcname", "checkUpdate"}}).text, QStringLiteral("checkUpdate success"));
+        const auto asked = send({{"funcname", "checkUpdate"}});
         QCOMPARE(m_host.updateChecks, 1);
+        QCOMPARE(asked->count, 0);  // not before the check has ended
+        QVERIFY(m_host.updateCheckAnswer);
+        m_host.updateCheckAnswer(QStringLiteral("{\"outcome\":\"latest\"}"));
+        QCOMPARE(asked->count, 1);
+        QVERIFY(asked->ok);
+        QCOMPARE(asked->text, QStringLiteral("{\"outcome\":\"latest\"}"));
+        QCOMPARE(run({{"funcname", "getUpdateState"}}).text,
+                 QStringLiteral("{\"configured\":true,\"installedCopy\":false}"));
+
         m_host.updates = false;
         const auto off = run({{"funcname", "checkUpdate"}});
         QVERIFY(!off.ok);
         QCOMPARE(off.text, QStringLiteral("updates are not configured in this build"));
         QCOMPARE(m_host.updateChecks, 1);
-        QCOMPARE(run({{"funcname", "startRecord"}}).text, QStringLiteral("startRecord success!"));
-        QCOMPARE(run({{"funcname", "stopRecord"}}).text, QStringLiteral("stopRecord success"));
+        QCOMPARE(run({{"funcname", "getUpdateState"}}).text,
+                 QStringLiteral("{\"configured\":false,\"installedCopy\":false}"));
     }
 
     // "closeFunc" decides: "closeapp" ends the program, any other value

@@ -165,7 +165,9 @@ class InstalledCopyTest(unittest.TestCase):
         client.wait_js("document.querySelectorAll('.device-card').length === 1", 20, 'the mouse on the page')
         # The page says where program updates come from.
         client.click('#nav button[data-screen="settings"]')
-        self.assertTrue(client.js("!document.getElementById('installed-updates').hidden"))
+        source = client.wait_js("(function(){var p=document.getElementById('update-source');"
+                                "return !p.hidden && p.textContent;})()", 20, 'where updates come from')
+        self.assertIn("the system's package manager", source)
 
         client.click('#nav button[data-screen="performance"]')
         client.type_into('.dpi-stage[data-index="2"] .dpi-value', '2400')

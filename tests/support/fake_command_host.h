@@ -27,6 +27,8 @@ public:
     int deviceLibrarySwitches = 0;
     bool updates = false;
     int updateChecks = 0;
+    // What the last "checkUpdate" answers through, once its check ends.
+    UpdateCheckAnswer updateCheckAnswer;
     QStringList loadedPages;
     int backs = 0, forwards = 0, quits = 0, hides = 0;
     bool tray = true;
@@ -58,7 +60,11 @@ public:
     void restartProcessMonitor() override { ++monitorRestarts; }
     void switchDeviceLibrary() override { ++deviceLibrarySwitches; }
     bool updatesConfigured() const override { return updates; }
-    void requestUpdateCheck() override { ++updateChecks; }
+    void requestUpdateCheck(UpdateCheckAnswer answer) override
+    {
+        ++updateChecks;
+        updateCheckAnswer = answer;
+    }
     void loadLocalPage(const QString& relativePath) override { loadedPages << relativePath; }
     void goBack() override { ++backs; }
     void goForward() override { ++forwards; }

@@ -22,8 +22,10 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,8 +36,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QTcpServer>
+
 #include <algorithm>
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -51,7 +58,9 @@ struct DownloadRun
     bool failed = false;    // downLoadFailed
     bool unpacked = false;  // unpressFinished
     QString refused;        // packageRefused
-    QString explained;      // failureExplained
+    // failureExplained: why, as the user is told it, and the details.
+    int why = -1;
+    QString details;
     QString version;
     QList<qint64> progress;
 };
@@ -70,6 +79,23 @@ QMap<QString, qint64> filesOutsideCache()
             files.insert(relative, QFileInfo(f).size());
     }
     return files;
+}
+
+rlimit fileSizeLimitNow()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    return limit;
+}
+
+// A disk that takes no more than `bytes` of any file: a write past it fails
+// as on a full disk (the signal such a write raises is ignored).
+void limitFileSize(qint64 bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = fileSizeLimitNow();
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // Calls `act` with the update dialog once it runs modally (the check runs
@@ -139,7 +165,10 @@ class TestUpdateFlow : public QObject
         connect(downloader, &PsUpdateDownloader::packageRefused, this,
                 [&](const QString& why) { run.refused = why; });
         connect(downloader, &PsUpdateDownloader::failureExplained, this,
-                [&](const QString& why) { run.explained = why; });
+                [&](DownloadFailure why, const QString& details) {
+                    run.why = int(why);
+                    run.details = details;
+                });
         thread->start();
         waitUntil(
             [&] {
@@ -191,6 +220,7 @@ private slots:
     {
         m_service.fault = UpdateService::Fault::None;
         m_service.faultPackage.clear();
+        m_service.faultOnAnswer = false;
         m_service.requests.clear();
         QDir(baseDir() + QStringLiteral("tupdates")).removeRecursively();
     }
@@ -286,6 +316,7 @@ private slots:
         DownloadRun run =
             download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
         QVERIFY(run.failed && !run.unpacked);
+        QCOMPARE(run.why, int(DownloadFailure::Unreachable));  // the line broke
         QVERIFY(QFileInfo(partialFile).size() > 0);
         QCOMPARE(readBytes(partialFile), package.left(int(QFileInfo(partialFile).size())));
 
@@ -314,6 +345,9 @@ private slots:
         m_service.fault = UpdateService::Fault::ServerError;
         run = download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")));
         QVERIFY(run.failed && !run.unpacked);
+        QCOMPARE(run.why, int(DownloadFailure::ServerError));
+        QCOMPARE(run.details,
+                 QStringLiteral("HTTP 500\n") + packageUrl(QStringLiteral("client.upd")));
         QVERIFY(!QFileInfo::exists(partialFile));
 
         // 416 to a resume of an incomplete file: what is on disk is unpacked,
@@ -342,37 +376,44 @@ private slots:
     // keeps its bytes for a resume).
     void hostileServer_data()
     {
+        using F = DownloadFailure;
         QTest::addColumn<int>("fault");
         QTest::addColumn<qint64>("faultBytes");
         QTest::addColumn<int>("faultStatus");
         QTest::addColumn<QString>("url");         // empty: the package's
         QTest::addColumn<qint64>("partialKept");  // bytes kept for a resume, -1: none
-        QTest::addColumn<QString>("explained");   // what the dialog is told, beyond "the network"
+        QTest::addColumn<int>("why");             // what the user is told
+        QTest::addColumn<QString>("details");     // what the details hold
         QTest::newRow("announces 10 GiB")
             << int(UpdateService::Fault::HugeLength) << (qint64(10) << 30) << 200 << QString()
-            << qint64(-1) << QString();
-        QTest::newRow("sends without end") << int(UpdateService::Fault::Endless) << qint64(0) << 200
-                                           << QString() << qint64(-1) << QString();
+            << qint64(-1) << int(F::Refused) << QStringLiteral("10737418240 bytes announced");
+        QTest::newRow("sends without end")
+            << int(UpdateService::Fault::Endless) << qint64(0) << 200 << QString() << qint64(-1)
+            << int(F::Refused) << QStringLiteral("Larger than 1048576 bytes");
         // An answer with no package in it is dropped unread, however much
         // it brings.
-        QTest::newRow("error page without end") << int(UpdateService::Fault::Endless) << qint64(0)
-                                                << 500 << QString() << qint64(-1) << QString();
-        QTest::newRow("redirect without end") << int(UpdateService::Fault::Endless) << qint64(0)
-                                              << 302 << QString() << qint64(-1) << QString();
+        QTest::newRow("error page without end")
+            << int(UpdateService::Fault::Endless) << qint64(0) << 500 << QString() << qint64(-1)
+            << int(F::ServerError) << QStringLiteral("HTTP 500\nhttp://127.0.0.1:");
+        QTest::newRow("redirect without end")
+            << int(UpdateService::Fault::Endless) << qint64(0) << 302 << QString() << qint64(-1)
+            << int(F::ServerError) << QStringLiteral("HTTP 302\nhttp://127.0.0.1:");
         QTest::newRow("stalls") << int(UpdateService::Fault::Stall) << qint64(150000) << 200
-                                << QString() << qint64(150000)
-                                << QStringLiteral("the connection is too slow: nothing arrived");
+                                << QString() << qint64(150000) << int(F::TooSlow)
+                                << QStringLiteral("Nothing arrived for 1 s.");
         // A byte now and then keeps a stall timer alive; the floor on the
         // rate ends it.
         QTest::newRow("trickles") << int(UpdateService::Fault::Trickle) << qint64(1) << 200
-                                  << QString() << qint64(0)
-                                  << QStringLiteral("the connection is too slow: less than");
+                                  << QString() << qint64(0) << int(F::TooSlow)
+                                  << QStringLiteral("Less than 1 KB arrived in 1 s.");
         QTest::newRow("file address")
             << int(UpdateService::Fault::None) << qint64(0) << 200
-            << QStringLiteral("file:///etc/passwd") << qint64(-1) << QString();
+            << QStringLiteral("file:///etc/passwd") << qint64(-1) << int(F::ServerError)
+            << QStringLiteral("Not a web address: file:///etc/passwd");
         QTest::newRow("ftp address")
             << int(UpdateService::Fault::None) << qint64(0) << 200
-            << QStringLiteral("ftp://127.0.0.1/client.upd") << qint64(-1) << QString();
+            << QStringLiteral("ftp://127.0.0.1/client.upd") << qint64(-1) << int(F::ServerError)
+            << QStringLiteral("Not a web address: ftp://");
     }
     void hostileServer()
     {
@@ -381,7 +422,8 @@ private slots:
         QFETCH(int, faultStatus);
         QFETCH(QString, url);
         QFETCH(qint64, partialKept);
-        QFETCH(QString, explained);
+        QFETCH(int, why);
+        QFETCH(QString, details);
         servePackage(QStringLiteral("client.upd"),
                      fixtures::package(QStringLiteral("client"), QStringLiteral("2.0"),
                                        {{"pkg/a.bin", fixtures::noise(300000, 4)}}));
@@ -403,7 +445,8 @@ private slots:
         m_service.faultIntervalMs = 10;
         QVERIFY(run.failed && !run.unpacked);
         QVERIFY(clock.elapsed() < 10000);
-        QVERIFY2(run.explained.startsWith(explained), qPrintable(run.explained));
+        QCOMPARE(run.why, why);
+        QVERIFY2(run.details.startsWith(details), qPrintable(run.details));
         if (measured)
             QVERIFY2(
                 peakMemoryKiB() - peakBefore < 16 * 1024,
@@ -415,6 +458,69 @@ private slots:
             QCOMPARE(QFileInfo(partial).size(), partialKept);
         if (!url.isEmpty())
             QVERIFY(m_service.requests.isEmpty());
+    }
+
+    // Every failure of a download is named as the user is told it: a
+    // missing package is no network problem, a full disk no refusal.
+    void downloadFailuresAreNamed_data()
+    {
+        using F = DownloadFailure;
+        QTest::addColumn<QString>("package");  // what the address names
+        QTest::addColumn<bool>("nobodyListens");
+        QTest::addColumn<qint64>("fileSizeLimit");  // what the disk takes, 0: all
+        QTest::addColumn<bool>("folderInTheWay");   // a folder where the package goes
+        QTest::addColumn<int>("why");
+        QTest::addColumn<QString>("details");  // what they start with
+        QTest::newRow("package missing on the server")
+            << "gone.upd" << false << qint64(0) << false << int(F::PackageMissing)
+            << QStringLiteral("HTTP 404\n%1/packages/gone.upd");
+        QTest::newRow("nobody listens")
+            << "html.upd" << true << qint64(0) << false << int(F::Unreachable) << QString();
+        QTest::newRow("disk full while downloading")
+            << "html.upd" << false << qint64(150000) << false << int(F::CannotWrite) << QString();
+        QTest::newRow("disk full while unpacking")
+            << "zeros.upd" << false << qint64(1000000) << false << int(F::CannotWrite)
+            << QStringLiteral("Update Error: cant write file");
+        QTest::newRow("cache not writable")
+            << "html.upd" << false << qint64(0) << true << int(F::CannotWrite) << QString();
+    }
+    void downloadFailuresAreNamed()
+    {
+        QFETCH(QString, package);
+        QFETCH(bool, nobodyListens);
+        QFETCH(qint64, fileSizeLimit);
+        QFETCH(bool, folderInTheWay);
+        QFETCH(int, why);
+        QFETCH(QString, details);
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(QStringLiteral("html"), QStringLiteral("8.0"),
+                                       {{"html/a.bin", fixtures::noise(300000, 5)}}));
+        // Small to fetch, large to unpack.
+        servePackage(QStringLiteral("zeros.upd"),
+                     fixtures::package(QStringLiteral("html"), QStringLiteral("8.0"),
+                                       {{"html/zeros.bin", QByteArray(3000000, '\0')}}));
+        QString base = m_service.baseUrl();
+        if (nobodyListens) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            base = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        }
+        const QString url = base + QStringLiteral("/packages/") + package;
+        if (folderInTheWay)  // even root cannot write a file where it is
+            QVERIFY(writeBytes(cacheFile(QStringLiteral("html/html.upd/in-the-way")), "x"));
+        const rlimit before = fileSizeLimitNow();
+        if (fileSizeLimit > 0)
+            limitFileSize(fileSizeLimit);
+        const DownloadRun run = download(QStringLiteral("html"), url);
+        setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(run.failed && !run.unpacked);
+        QVERIFY2(run.refused.isEmpty(), qPrintable(run.refused));
+        QCOMPARE(run.why, why);
+        details.replace(QStringLiteral("%1"), m_service.baseUrl());
+        QVERIFY2(run.details.startsWith(details), qPrintable(run.details));
+        if (why == int(DownloadFailure::Unreachable))
+            QVERIFY2(run.details.endsWith(url), qPrintable(run.details));
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("html/ready"))));
     }
 
     // A signed package that is not what was asked for is refused, deleted,
@@ -482,10 +588,15 @@ private slots:
             "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\",\"pad\":\""
             + QByteArray(4 << 20, 'x') + "\"}}";
         ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
-        g_application->runUpdateCheck(true);
-        QVERIFY(waitUntil([&] { return !m_service.requests.isEmpty(); }));
+        QString told;
+        g_application->runUpdateCheck(true, [&](const QString& a) { told = a; });
+        QVERIFY(waitUntil([&] { return !told.isEmpty(); }));
         QTest::qWait(500);
         QVERIFY(!watcher.seen);
+        QVERIFY2(
+            told.startsWith(QStringLiteral("{\"details\":\"the answer is larger than 16384 bytes")),
+            qPrintable(told));
+        QVERIFY(told.endsWith(QStringLiteral("\"outcome\":\"unreadable\"}")));
         m_service.upgradeAnswer = "{\"code\":1}";
     }
 
@@ -508,27 +619,47 @@ private slots:
         QCOMPARE(run.version, QStringLiteral("3.0"));
     }
 
-    // What each answer of the service leads to, quietly and interactively.
+    // What each answer of the service leads to, quietly and interactively:
+    // the outcome the page is told (always one), and the dialog only for
+    // an offer it can fetch.
     void checkAnswers_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("interactive");
         QTest::addColumn<int>("page");  // the dialog's page, -1: no dialog
         QTest::addColumn<bool>("found");
-        QTest::newRow("up to date, quiet") << QByteArray("{\"code\":1}") << false << -1 << false;
-        QTest::newRow("up to date, asked") << QByteArray("{\"code\":1}") << true << 2 << false;
-        QTest::newRow("offer") << QByteArray(
-            "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\"}}")
-                               << false << 0 << true;
-        QTest::newRow("type 1") << QByteArray(
-            "{\"code\":0,\"ret\":{\"type\":\"1\",\"deployment\":\"html\"}}")
-                                << true << -1 << true;
+        QTest::addColumn<QString>("outcome");
+        const QByteArray offer = "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\","
+                                 "\"devicePackage\":\"http://127.0.0.1:9/html.upd\"}}";
+        QTest::newRow("up to date, quiet")
+            << QByteArray("{\"code\":1}") << false << -1 << false << "{\"outcome\":\"latest\"}";
+        // Said on the page, where the user asked: no window for it.
+        QTest::newRow("up to date, asked")
+            << QByteArray("{\"code\":1}") << true << -1 << false << "{\"outcome\":\"latest\"}";
+        QTest::newRow("offer") << offer << false << 0 << true << "{\"outcome\":\"found\"}";
+        QTest::newRow("offer with its version")
+            << QByteArray(offer).replace("\"type\"", "\"version\":\"2.1\",\"type\"") << true << 0
+            << true << "{\"outcome\":\"found\",\"version\":\"2.1\"}";
+        // A window that would download nothing and wait for ever is not opened.
+        QTest::newRow("offer without an address")
+            << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\"}}") << true
+            << -1 << true << "{\"outcome\":\"latest\"}";
+        QTest::newRow("firmware only")
+            << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"firmware\","
+                          "\"firmwarePackage\":\"http://127.0.0.1:9/f\"}}")
+            << true << -1 << true << "{\"outcome\":\"latest\"}";
+        QTest::newRow("type 1") << QByteArray(offer).replace("\"type\":\"0\"", "\"type\":\"1\"")
+                                << true << -1 << true << "{\"outcome\":\"latest\"}";
         QTest::newRow("no deployment")
             << QByteArray("{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"\"}}") << true << -1
-            << true;
-        QTest::newRow("code as text") << QByteArray("{\"code\":\"1\"}") << true << -1 << false;
-        QTest::newRow("other code") << QByteArray("{\"code\":7}") << true << -1 << false;
-        QTest::newRow("not JSON") << QByteArray("<html>") << true << -1 << false;
+            << true << "{\"outcome\":\"latest\"}";
+        QTest::newRow("code as text")
+            << QByteArray("{\"code\":\"1\"}") << true << -1 << false << "unreadable";
+        QTest::newRow("other code")
+            << QByteArray("{\"code\":7}") << true << -1 << false << "unreadable";
+        QTest::newRow("code 0 without ret")
+            << QByteArray("{\"code\":0}") << true << -1 << false << "unreadable";
+        QTest::newRow("not JSON") << QByteArray("<html>") << true << -1 << false << "unreadable";
     }
     void checkAnswers()
     {
@@ -536,9 +667,11 @@ private slots:
         QFETCH(bool, interactive);
         QFETCH(int, page);
         QFETCH(bool, found);
+        QFETCH(QString, outcome);
         m_service.upgradeAnswer = answer;
         ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
-        g_application->runUpdateCheck(interactive);
+        QString told;
+        g_application->runUpdateCheck(interactive, [&](const QString& a) { told = a; });
         bool emitted = false;
         connect(g_application->updateCheck(), &UpdateCheck::FindNewVersion, this,
                 [&] { emitted = true; });
@@ -549,10 +682,123 @@ private slots:
                      "GET "
                      "/api/system/"
                      "upgrade?deviceid=HX-M1&fwversion=1.2.0&noencrypt=1&test=1&version=1.0.0 | "));
+        QVERIFY(waitUntil([&] { return !told.isEmpty(); }));
         QTest::qWait(page < 0 ? 400 : 0);
         QVERIFY(waitUntil([&] { return page < 0 || watcher.seen; }));
         QCOMPARE(watcher.seen ? watcher.page : -1, page);
         QCOMPARE(emitted, found);
+        if (outcome.startsWith(QLatin1Char('{'))) {
+            QCOMPARE(told, outcome);
+        } else {
+            // A failure carries its details: what came, and from where.
+            const QJsonObject o = QJsonDocument::fromJson(told.toUtf8()).object();
+            QCOMPARE(o.value(QStringLiteral("outcome")).toString(), outcome);
+            QVERIFY2(o.value(QStringLiteral("details")).toString().contains(m_service.baseUrl()),
+                     qPrintable(told));
+        }
+    }
+
+    // Each way a check can fail ends in its outcome, with the technical
+    // details apart; none leaves the one who asked waiting.
+    void checkFailuresAreSaid_data()
+    {
+        QTest::addColumn<int>("fault");  // on the upgrade answer
+        QTest::addColumn<qint64>("faultBytes");
+        QTest::addColumn<bool>("nobodyListens");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("details");  // what they hold
+        QTest::newRow("nobody listens")
+            << int(UpdateService::Fault::None) << qint64(0) << true << "unreachable"
+            << "/api/system/upgrade?";
+        QTest::newRow("server error")
+            << int(UpdateService::Fault::ServerError) << qint64(0) << false << "serviceError"
+            << "HTTP 500\n";
+        QTest::newRow("no such service")
+            << int(UpdateService::Fault::NotFound) << qint64(0) << false << "serviceError"
+            << "HTTP 404\n";
+        // A good status, then the line breaks: the network, not the service.
+        QTest::newRow("line breaks")
+            << int(UpdateService::Fault::DropAfter) << qint64(3) << false << "unreachable"
+            << "/api/system/upgrade?";
+        // Headers, then nothing: the check's own time limit ends it.
+        QTest::newRow("answer stalls")
+            << int(UpdateService::Fault::Stall) << qint64(3) << false << "unreachable"
+            << "No whole answer within 1 s.";
+        QTest::newRow("answer trickles")
+            << int(UpdateService::Fault::Trickle) << qint64(1) << false << "unreachable"
+            << "No whole answer within 1 s.";
+    }
+    void checkFailuresAreSaid()
+    {
+        QFETCH(int, fault);
+        QFETCH(qint64, faultBytes);
+        QFETCH(bool, nobodyListens);
+        QFETCH(QString, outcome);
+        QFETCH(QString, details);
+        m_service.upgradeAnswer = "{\"code\":1}";
+        m_service.fault = UpdateService::Fault(fault);
+        m_service.faultBytes = faultBytes;
+        m_service.faultIntervalMs = 300;
+        m_service.faultOnAnswer = true;
+        auto restore = qScopeGuard([&] {
+            m_service.faultOnAnswer = false;
+            m_service.faultIntervalMs = 10;
+        });
+        QString base = m_service.baseUrl();
+        if (nobodyListens) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            base = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        }
+        UpdateCheck check(nullptr, {base, fixtures::testPublicKey()});
+        check.setTimeLimit(1000);
+        UpdateCheckOutcome told;
+        int answers = 0;
+        connect(&check, &UpdateCheck::checkEnded, this, [&](const UpdateCheckOutcome& o) {
+            told = o;
+            ++answers;
+        });
+        ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
+        check.checkForUpdate(QString(), QString(), QStringLiteral("1.0.0"), true);
+        QVERIFY(waitUntil([&] { return answers > 0; }, 20000));
+        QTest::qWait(1500);  // past the time limit: still one answer
+        QCOMPARE(answers, 1);
+        QCOMPARE(UpdateCheckOutcome::name(told.kind), outcome);
+        QVERIFY2(told.details.contains(details), qPrintable(told.details));
+        QVERIFY2(told.details.contains(base), qPrintable(told.details));
+        QVERIFY(!watcher.seen);
+    }
+
+    // The page's answer waits for the check: a check that replaces it
+    // answers for both, and one asked for while the update dialog is open
+    // is answered at once.
+    void everyAskerIsAnswered()
+    {
+        m_service.upgradeAnswer = "{\"code\":1}";
+        m_service.fault = UpdateService::Fault::Stall;  // the first check hangs
+        m_service.faultBytes = 3;
+        m_service.faultOnAnswer = true;
+        auto restore = qScopeGuard([&] { m_service.faultOnAnswer = false; });
+        QStringList told;
+        g_application->runUpdateCheck(true,
+                                      [&](const QString& a) { told << QStringLiteral("1 ") + a; });
+        QVERIFY(waitUntil([&] { return !m_service.requests.isEmpty(); }));
+        m_service.fault = UpdateService::Fault::None;
+        g_application->runUpdateCheck(true,
+                                      [&](const QString& a) { told << QStringLiteral("2 ") + a; });
+        QVERIFY(waitUntil([&] { return told.size() == 2; }));
+        QCOMPARE(told, (QStringList{"1 {\"outcome\":\"latest\"}", "2 {\"outcome\":\"latest\"}"}));
+
+        m_service.upgradeAnswer = "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\","
+                                  "\"devicePackage\":\"http://127.0.0.1:9/html.upd\"}}";
+        told.clear();
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            g_application->runUpdateCheck(true, [&](const QString& a) { told << a; });
+            dialog->reject();
+        });
+        g_application->runUpdateCheck(true, [&](const QString& a) { told << a; });
+        QVERIFY(waitUntil([&] { return watcher.seen && told.size() == 2; }));
+        QCOMPARE(told, (QStringList{"{\"outcome\":\"found\"}", "{\"outcome\":\"dialogOpen\"}"}));
     }
 
     // The check's line names "updatesystem" and carries the answer; it is
@@ -591,7 +837,8 @@ private slots:
     // dialog alone.
     void secondCheckKeepsTheOpenDialog()
     {
-        m_service.upgradeAnswer = "{\"code\":1}";
+        m_service.upgradeAnswer = "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\","
+                                  "\"devicePackage\":\"http://127.0.0.1:9/html.upd\"}}";
         UpdateCheck* first = nullptr;
         bool stillOpen = false;
         ModalWatcher watcher([&](updateDlg* dialog) {
@@ -716,7 +963,7 @@ private slots:
                 .toUtf8();
         // The dialog runs modally inside the check: what it shows is read
         // from inside its loop, which ends once it has been said (or 30 s).
-        QString said;
+        QString said, detailsSaid;
         QTimer poll;
         ModalWatcher watcher([&](updateDlg* dialog) {
             dialog->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
@@ -728,6 +975,8 @@ private slots:
                 if (text.startsWith(QStringLiteral("The update cannot be installed"))
                     || waited.elapsed() > 30000) {
                     said = text;
+                    detailsSaid = dialog->findChild<QPlainTextEdit*>(QStringLiteral("te_details"))
+                                      ->toPlainText();
                     poll.stop();
                     dialog->reject();
                 }
@@ -738,7 +987,10 @@ private slots:
         QVERIFY(waitUntil([&] { return !said.isEmpty(); }, 40000));
         QVERIFY2(said.startsWith(QStringLiteral("The update cannot be installed")),
                  qPrintable(said));
-        QVERIFY(said.contains(QDir::toNativeSeparators(exeDir())));
+        QVERIFY(said.contains(QStringLiteral("Install pkexec")));  // what to do
+        // The folder is a detail, behind "Details".
+        QVERIFY(!said.contains(QDir::toNativeSeparators(exeDir())));
+        QCOMPARE(detailsSaid, QDir::toNativeSeparators(exeDir()));
         QVERIFY(!g_updatePending);
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/ready"))));
     }
@@ -793,14 +1045,19 @@ private slots:
                            {QStringLiteral("client")});
         dialog.on_uninstallButton_clicekd();
         QCOMPARE(dialog.pages()->currentIndex(), 1);  // progress page, nothing to fetch
+        // Said so, instead of a download that never ends.
+        QCOMPARE(
+            dialog.findChild<QLabel*>(QStringLiteral("lb_install"))->text(),
+            QStringLiteral("The update service named no package to download. Try again later."));
         auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("pb_install"));
         dialog.on_finishPart(3000000000LL, 6000000000LL);  // beyond 32 bits
         QCOMPARE(bar->value(), 50);
         dialog.on_finishPart(1, 0);  // no total: unchanged
         QCOMPARE(bar->value(), 50);
-        dialog.on_downLoadFaild();
+        dialog.on_downLoadFaild();  // no reason given: the network, most likely
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_install"))->text(),
-                 QStringLiteral("Download failed, please check the network"));
+                 QStringLiteral("The download stopped: the update server could not be reached. "
+                                "Check your internet connection and try again later."));
         QTest::qWait(200);
         QVERIFY(m_service.requests.isEmpty());
 
@@ -813,6 +1070,226 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog.isVisible());
+    }
+
+    // The dialog says each failure in the user's words, with what to do;
+    // the address and the HTTP status wait behind "Details".
+    void dialogSaysEachFailure_data()
+    {
+        QTest::addColumn<QString>("package");  // in the offer; empty: nobody listens there
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("folderInTheWay");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("details");  // what they hold
+        QTest::newRow("no connection")
+            << QString() << int(UpdateService::Fault::None) << false
+            << "The download stopped: the update server could not be reached. Check your "
+               "internet connection and try again later."
+            << "/packages/html.upd";
+        QTest::newRow("package missing")
+            << "gone.upd" << int(UpdateService::Fault::None) << false
+            << "The update package is missing on the server. This is not a problem with your "
+               "connection: try again later."
+            << "HTTP 404\n";
+        QTest::newRow("server error")
+            << "html.upd" << int(UpdateService::Fault::ServerError) << false
+            << "The update server answered with an error instead of the package. Try again "
+               "later."
+            << "HTTP 500\n";
+        QTest::newRow("fails its check")
+            << "client-as-html.upd" << int(UpdateService::Fault::None) << false
+            << "The downloaded package did not pass its safety check and was refused. Nothing "
+               "was changed."
+            << "a 'client' package was offered as 'html'";
+        QTest::newRow("cannot write")
+            << "html.upd" << int(UpdateService::Fault::None) << true
+            << "The update could not be saved: the disk is full, or its folder cannot be "
+               "written. Free some space and try again."
+            << "tupdates/html/html.upd";
+    }
+    void dialogSaysEachFailure()
+    {
+        QFETCH(QString, package);
+        QFETCH(int, fault);
+        QFETCH(bool, folderInTheWay);
+        QFETCH(QString, said);
+        QFETCH(QString, details);
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(QStringLiteral("html"), QStringLiteral("8.0"),
+                                       {{"html/index.html", "<p>8</p>"}}));
+        servePackage(QStringLiteral("client-as-html.upd"),
+                     fixtures::package(QStringLiteral("client"), QStringLiteral("8.0"),
+                                       {{"client/tesk", "8"}}));
+        m_service.fault = UpdateService::Fault(fault);
+        QString url = packageUrl(package);
+        if (package.isEmpty()) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            url = QStringLiteral("http://127.0.0.1:%1/packages/html.upd").arg(closed.serverPort());
+        }
+        if (folderInTheWay)
+            QVERIFY(writeBytes(cacheFile(QStringLiteral("html/html.upd/in-the-way")), "x"));
+        const QByteArray page = readBytes(baseDir() + QStringLiteral("view/index.html"));
+
+        updateDlg dialog;
+        dialog.setPackageKey(fixtures::testPublicKey());
+        dialog.setPackages(QJsonObject{{QStringLiteral("devicePackage"), url}},
+                           {QStringLiteral("html")});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
+        auto* text = dialog.findChild<QLabel*>(QStringLiteral("lb_install"));
+        auto* detailsButton = dialog.findChild<QPushButton*>(QStringLiteral("pb_details"));
+        auto* detailsBox = dialog.findChild<QPlainTextEdit*>(QStringLiteral("te_details"));
+        QVERIFY(detailsButton && detailsBox);
+        QVERIFY(waitUntil([&] { return detailsButton->isVisible(); }, 30000));
+        QCOMPARE(text->text(), said);
+        QCOMPARE(dialog.pages()->currentIndex(), 1);
+        // Nothing of the download's progress stays up; the details are closed.
+        QVERIFY(!dialog.findChild<QProgressBar*>(QStringLiteral("pb_install"))->isVisible());
+        QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("lb_progress"))->isVisible());
+        QVERIFY(!detailsBox->isVisible());
+        detailsButton->click();
+        QVERIFY(detailsBox->isVisible());
+        QVERIFY2(detailsBox->toPlainText().contains(details),
+                 qPrintable(detailsBox->toPlainText()));
+        QCOMPARE(readBytes(baseDir() + QStringLiteral("view/index.html")), page);
+    }
+
+    // A page package that arrives whole but cannot be written into the
+    // page's folder is not "complete": the dialog stays and says so.
+    void pageThatCannotBeWrittenIsSaid()
+    {
+        servePackage(QStringLiteral("html.upd"),
+                     fixtures::package(QStringLiteral("html"), QStringLiteral("8.1"),
+                                       {{"html/extra/a.js", "1;"}}));
+        // Even root cannot make a folder where a file is.
+        const QString inTheWay = baseDir() + QStringLiteral("view/extra");
+        QVERIFY(writeBytes(inTheWay, "a file"));
+        auto restore = qScopeGuard([&] { QFile::remove(inTheWay); });
+        updateDlg dialog;
+        dialog.setPackageKey(fixtures::testPublicKey());
+        dialog.setPackages(
+            QJsonObject{{QStringLiteral("devicePackage"), packageUrl(QStringLiteral("html.upd"))}},
+            {QStringLiteral("html")});
+        bool installed = false, closed = false;
+        connect(&dialog, &updateDlg::pagePackageInstalled, this, [&] { installed = true; });
+        connect(&dialog, &QDialog::accepted, this, [&] { closed = true; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.findChild<QPushButton*>(QStringLiteral("uninstallButton"))->click();
+        auto* detailsButton = dialog.findChild<QPushButton*>(QStringLiteral("pb_details"));
+        QVERIFY(waitUntil([&] { return detailsButton->isVisible(); }, 30000));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_install"))->text(),
+                 QStringLiteral("The new page could not be written: the disk is full, or its "
+                                "folder cannot be written. Free some space and check for "
+                                "updates again."));
+        QVERIFY(dialog.isVisible() && !closed && !installed);
+        QCOMPARE(readBytes(inTheWay), QByteArray("a file"));
+    }
+
+    // The offer names its version and shows its notes, as text: markup in
+    // them is shown as written, never run.
+    void dialogShowsTheOffer()
+    {
+        const QString notes = QStringLiteral(
+            "Faster DPI changes.\n<b>bold?</b> <img src=x onerror=alert(1)>\nFixes a crash.");
+        const QJsonObject ret{
+            {QStringLiteral("type"), QStringLiteral("0")},
+            {QStringLiteral("deployment"), QStringLiteral("html")},
+            {QStringLiteral("devicePackage"), QStringLiteral("http://127.0.0.1:9/h")},
+            {QStringLiteral("version"), QStringLiteral("<i>2.1</i>")},
+            {QStringLiteral("notes"), notes}};
+        m_service.upgradeAnswer =
+            QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("ret"), ret}})
+                .toJson(QJsonDocument::Compact);
+        QString title, shownNotes;
+        bool notesShown = false;
+        Qt::TextFormat format = Qt::AutoText;
+        ModalWatcher watcher([&](updateDlg* dialog) {
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("lb_text"));
+            auto* box = dialog->findChild<QPlainTextEdit*>(QStringLiteral("te_notes"));
+            title = label->text();
+            format = label->textFormat();
+            shownNotes = box->toPlainText();
+            notesShown = box->isVisible();
+            dialog->reject();
+        });
+        g_application->runUpdateCheck(true);
+        QVERIFY(waitUntil([&] { return watcher.seen; }));
+        QCOMPARE(title, QStringLiteral("Version <i>2.1</i> is available. Update now?"));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shownNotes, notes);
+        QVERIFY(notesShown);
+
+        // Without them: the offer alone, no empty box.
+        updateDlg plain;
+        plain.setOffer(QString(), QString());
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QCOMPARE(plain.findChild<QLabel*>(QStringLiteral("lb_text"))->text(),
+                 QStringLiteral("A new version is available. Update now?"));
+        QVERIFY(!plain.findChild<QPlainTextEdit*>(QStringLiteral("te_notes"))->isVisible());
+    }
+
+    // The share downloaded is said in full, in a long language and in a
+    // large font alike: the label's wrapped text fits inside it, and the
+    // label inside its page.
+    void progressTextFits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("fontPixels");  // the style sheet's size for the label; 0: as shipped
+        QTest::newRow("English") << "en" << 0;
+        QTest::newRow("long language") << "qps-ploc" << 0;
+        QTest::newRow("large font") << "en" << 28;
+        QTest::newRow("long language, large font") << "qps-ploc" << 28;
+    }
+    void progressTextFits()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, fontPixels);
+        QFile sheet(QStringLiteral(TESK_STYLE_SHEET));
+        QVERIFY(sheet.open(QIODevice::ReadOnly));
+        QString style = QString::fromUtf8(sheet.readAll());
+        if (fontPixels)
+            style += QStringLiteral("QLabel#lb_progress, QLabel#lb_install { font-size: %1px; }")
+                         .arg(fontPixels);
+        qApp->setStyleSheet(style);
+        setUiLanguage(language);
+        auto restore = qScopeGuard([] {
+            qApp->setStyleSheet(QString());
+            setUiLanguage(QStringLiteral("en"));
+        });
+        updateDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.showPage(1);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("lb_progress"));
+        QVERIFY(label);
+        QVERIFY(!dialog.findChild<QProgressBar*>(QStringLiteral("pb_install"))->isTextVisible());
+        for (const qint64 part : {0, 7, 100}) {
+            dialog.on_finishPart(part, 100);
+            QTest::qWait(50);  // laid out again
+            const QString text = label->text();
+            QVERIFY2(text.contains(QString::number(part)), qPrintable(text));
+            const QRect room = label->contentsRect();
+            const QRect needed = label->fontMetrics().boundingRect(
+                room, int(label->alignment()) | Qt::TextWordWrap, text);
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                     qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
+                                    .arg(text)
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+            const QRect onPage = label->geometry();
+            QVERIFY2(dialog.pages()->currentWidget()->rect().contains(onPage),
+                     qPrintable(QStringLiteral("label at %1,%2 %3x%4")
+                                    .arg(onPage.x())
+                                    .arg(onPage.y())
+                                    .arg(onPage.width())
+                                    .arg(onPage.height())));
+        }
     }
 
     void dialogTextsComeFromTheCatalogues()

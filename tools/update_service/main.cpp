@@ -1,6 +1,7 @@
 // update_service: the loopback stand-in for the update web service.
 //
 //   update_service --port 0 --answer answer.json --packages DIR [--fault drop --fault-bytes 1000]
+//                  [--fault-answer]  (the fault hits the upgrade answer, not the packages)
 //
 // Prints "listening on <port>" once it is ready, then one line per request.
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
                                       QStringLiteral("dir"));
     const QCommandLineOption fault(
         QStringLiteral("fault"),
-        QStringLiteral("none, drop, ignore-range, 416, 500, trickle, huge-length, "
+        QStringLiteral("none, drop, ignore-range, 404, 416, 500, trickle, huge-length, "
                        "endless, endless-500, endless-302, stall"),
         QStringLiteral("name"));
     const QCommandLineOption faultBytes(QStringLiteral("fault-bytes"),
@@ -39,7 +40,11 @@ int main(int argc, char** argv)
     const QCommandLineOption faultInterval(QStringLiteral("fault-interval"),
                                            QStringLiteral("milliseconds between trickle sends"),
                                            QStringLiteral("ms"), QStringLiteral("10"));
-    parser.addOptions({port, answer, packages, fault, faultBytes, faultPackage, faultInterval});
+    const QCommandLineOption faultAnswer(
+        QStringLiteral("fault-answer"),
+        QStringLiteral("the fault hits the upgrade answer instead of the packages"));
+    parser.addOptions(
+        {port, answer, packages, fault, faultBytes, faultPackage, faultInterval, faultAnswer});
     parser.process(app);
 
     UpdateService service;
@@ -52,6 +57,7 @@ int main(int argc, char** argv)
     service.fault = faultFromName(parser.value(fault));
     service.faultBytes = parser.value(faultBytes).toLongLong();
     service.faultPackage = parser.value(faultPackage);
+    service.faultOnAnswer = parser.isSet(faultAnswer);
     service.faultIntervalMs = qMax(1, parser.value(faultInterval).toInt());
     const QString faultName = parser.value(fault);
     if (faultName.startsWith(QLatin1String("endless-")))

@@ -37,6 +37,8 @@ UpdateService::Fault faultFromName(const QString& name)
         return UpdateService::Fault::DropAfter;
     if (name == QLatin1String("ignore-range"))
         return UpdateService::Fault::IgnoreRange;
+    if (name == QLatin1String("404"))
+        return UpdateService::Fault::NotFound;
     if (name == QLatin1String("416"))
         return UpdateService::Fault::Always416;
     if (name == QLatin1String("500"))
@@ -94,18 +96,30 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
     requests.append(logged);
     emit requested(logged);
 
-    if (target.startsWith("/api/system/upgrade"))
-        return reply(socket, 200, upgradeAnswer, "Content-Type: application/json\r\n");
-    if (!target.startsWith("/packages/"))
-        return reply(socket, 404, "no such thing");
-    const QString name = QString::fromUtf8(target.mid(10)).section(QLatin1Char('?'), 0, 0);
-    QFile file(packageFolder + QLatin1Char('/') + name);
-    if (name.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly))
-        return reply(socket, 404, "no such package");
-    const QByteArray data = file.readAll();
-    const Fault fault = faultPackage.isEmpty() || faultPackage == name ? this->fault : Fault::None;
+    const bool answer = target.startsWith("/api/system/upgrade");
+    QByteArray data;
+    QByteArray extra = "Content-Type: application/octet-stream\r\n";
+    Fault fault = Fault::None;
+    if (answer) {
+        data = upgradeAnswer;
+        extra = "Content-Type: application/json\r\n";
+        if (faultOnAnswer)
+            fault = this->fault;
+    } else {
+        if (!target.startsWith("/packages/"))
+            return reply(socket, 404, "no such thing");
+        const QString name = QString::fromUtf8(target.mid(10)).section(QLatin1Char('?'), 0, 0);
+        QFile file(packageFolder + QLatin1Char('/') + name);
+        if (name.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly))
+            return reply(socket, 404, "no such package");
+        data = file.readAll();
+        if (!faultOnAnswer && (faultPackage.isEmpty() || faultPackage == name))
+            fault = this->fault;
+    }
     if (fault == Fault::ServerError)
         return reply(socket, 500, "broken");
+    if (fault == Fault::NotFound)
+        return reply(socket, 404, "not here");
     if (fault == Fault::Always416)
         return reply(socket, 416, "range not satisfiable");
 
@@ -115,9 +129,8 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
     if (m.hasMatch())
         from = m.captured(1).toLongLong();
     int code = 200;
-    QByteArray extra = "Content-Type: application/octet-stream\r\n";
     QByteArray body = data;
-    if (fault != Fault::IgnoreRange && m.hasMatch() && from > 0) {
+    if (!answer && fault != Fault::IgnoreRange && m.hasMatch() && from > 0) {
         if (from >= data.size())
             return reply(socket, 416, "range not satisfiable",
                          "Content-Range: bytes */" + QByteArray::number(data.size()) + "\r\n");

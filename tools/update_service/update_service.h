@@ -19,6 +19,7 @@ public:
         IgnoreRange,  // answer 200 with the whole file whatever Range says
         Always416,    // answer 416 to every package request
         ServerError,  // answer 500
+        NotFound,     // answer 404
         Trickle,      // send the body slowly, `faultBytes` bytes every `faultIntervalMs`
         HugeLength,   // announce `faultBytes` as the length, then send the file
         Endless,      // status `faultStatus`, no length, bytes without end (64 MiB at most)
@@ -40,6 +41,9 @@ public:
     int faultStatus = 200;     // Endless: 200, or an answer with no package (302, 500)
     // The package file the fault hits; empty: every package.
     QString faultPackage;
+    // The fault hits the upgrade answer instead of the packages (an update
+    // service that fails, stalls or drops the line while it answers).
+    bool faultOnAnswer = false;
     // Every request line and its Range header, in order ("GET /x?y | bytes=0-").
     QStringList requests;
 
@@ -51,6 +55,6 @@ private:
     QTcpServer m_server;
 };
 
-// A fault by name: none, drop, ignore-range, 416, 500, trickle, huge-length,
-// endless, stall, endless-500, endless-302.
+// A fault by name: none, drop, ignore-range, 404, 416, 500, trickle,
+// huge-length, endless, stall, endless-500, endless-302.
 UpdateService::Fault faultFromName(const QString& name);

@@ -241,9 +241,13 @@ QString packageRelativePath(const QString& name)
 }
 
 bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
-                       const PackageExpectation& expected, QString* version, QString* error)
+                       const PackageExpectation& expected, QString* version, QString* error,
+                       UnpackFailure* failure)
 {
     error->clear();
+    UnpackFailure unused;
+    UnpackFailure& why = failure ? *failure : unused;
+    why = UnpackFailure::Refused;
     // The package is read a piece at a time, never whole: nothing of an
     // unverified download costs more memory than one piece.
     QFile package(packagePath);
@@ -268,8 +272,11 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
     const QString ready = kindFolder + QStringLiteral("/ready");
     deleteFolderSilently(temp);
     deleteFolderSilently(ready);
-    if (QFileInfo::exists(temp) || QFileInfo::exists(ready))
+    if (QFileInfo::exists(temp) || QFileInfo::exists(ready)) {
+        why = UnpackFailure::CannotWrite;
+        *error = QStringLiteral("Update Error: cant remove '%1'").arg(temp);
         return false;
+    }
 
     if (digestFrom(package, kPropertiesOffset) != file.mid(kDigestOffset, 20)) {
         *error = QStringLiteral("Update Error: bad SHA1 hash of update file!");
@@ -316,8 +323,11 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
         return false;
     }
 
-    if (!QDir().mkpath(temp))
+    if (!QDir().mkpath(temp)) {
+        why = UnpackFailure::CannotWrite;
+        *error = QStringLiteral("Update Error: cant make '%1'").arg(temp);
         return false;
+    }
     PayloadReader in{payload};
     *version = in.string();
     if (in.status == QDataStream::Ok && *version != header.version) {
@@ -367,12 +377,15 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
         const bool opened = !relative.isEmpty() && QDir().mkpath(QFileInfo(target).path())
                             && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         if (!opened) {
+            if (!relative.isEmpty())
+                why = UnpackFailure::CannotWrite;
             *error = QStringLiteral("Update Error: cant open file '%1' for writing")
                          .arg(temp + QLatin1Char('/') + name);
             deleteFolderSilently(temp);
             return false;
         }
-        if (out.write(data) != data.size()) {
+        if (out.write(data) != data.size() || !out.flush()) {
+            why = UnpackFailure::CannotWrite;
             *error = QStringLiteral("Update Error: cant write file '%1'")
                          .arg(temp + QLatin1Char('/') + name);
             out.close();
@@ -382,11 +395,17 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
         out.close();
     }
     if (!QDir().rename(temp, ready)) {
+        why = UnpackFailure::CannotWrite;
         *error = QStringLiteral("Update Error: cant rename temp dir '%1' to ready dir '%2'")
                      .arg(QFileInfo(temp).absoluteFilePath(), QFileInfo(ready).absoluteFilePath());
         deleteFolderSilently(temp);
         return false;
     }
     deleteFolderSilently(temp);
-    return QFile::remove(packagePath);
+    if (!QFile::remove(packagePath)) {
+        why = UnpackFailure::CannotWrite;
+        *error = QStringLiteral("Update Error: cant remove '%1'").arg(packagePath);
+        return false;
+    }
+    return true;
 }

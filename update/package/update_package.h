@@ -42,15 +42,21 @@ struct PackageExpectation
     QByteArray trustedKey;
 };
 
+// Why a package was not unpacked: it is not what was asked for (damaged,
+// not signed with the key, not of the kind, not newer), or it is, but the
+// disk would not take it (full, or the folder cannot be written).
+enum class UnpackFailure { Refused, CannotWrite };
+
 // Unpacks the package file at `packagePath` into `kindFolder` + "/ready"
 // (through "/temp"), and deletes the package file. On failure `error`
-// holds the message to log ("" for the failures that have none) and
-// nothing is left outside the temp folder. The package must be signed by
-// the secret half of the expected key, for the expected kind, with a version
-// newer than the installed one (the payload's version must be the signed
-// one).
+// holds the message to log ("" for the failures that have none), `failure`
+// (when given) says which kind it was, and nothing is left outside the temp
+// folder. The package must be signed by the secret half of the expected
+// key, for the expected kind, with a version newer than the installed one
+// (the payload's version must be the signed one).
 bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
-                       const PackageExpectation& expected, QString* version, QString* error);
+                       const PackageExpectation& expected, QString* version, QString* error,
+                       UnpackFailure* failure = nullptr);
 
 // A payload name as a path below the temp folder: the first component
 // dropped, empty and "." parts skipped, and refused (empty result) when it

@@ -82,7 +82,21 @@ var I18n = (function () {
     // The system screen where the desktop keeps no mouse settings tesk can change.
     systemStoreNone: 'Your desktop keeps no mouse settings that tesk can change, so nothing you set here stays after you log out.',
     reachUntilLogOut: 'Every program follows this until you log out.',
-    reachThisProgram: "Only tesk's own windows follow this, until you quit tesk."
+    reachThisProgram: "Only tesk's own windows follow this, until you quit tesk.",
+    // Online updates: where they come from in this copy, and what a check came to.
+    updatesNotSetUp: 'Updates are not set up in this copy of tesk.',
+    updatesByPackageManager: "This copy was installed by the system's package manager, which keeps it up to date.",
+    checkLatest: 'You have the latest version.',
+    checkFound: 'A new version is available: the update window shows it.',
+    checkFoundVersion: 'Version %1 is available: the update window shows what is new.',
+    checkWindowOpen: 'The update window is already open.',
+    checkPackageManager: "A new version of tesk is available: your system's package manager will offer it.",
+    checkPackageManagerVersion: "Version %1 of tesk is available: your system's package manager will offer it.",
+    checkUnreachable: 'The update service could not be reached. Check your internet connection, then try again later.',
+    checkServiceError: 'The update service answered with an error. Try again later.',
+    checkUnreadable: 'The update service sent an answer this program cannot read. Try again later.',
+    checkNoAnswer: 'The update service did not answer. Check your internet connection, then try again later.',
+    checkNotStarted: 'The update check could not be started.'
   };
   var catalogues = {};
   var language = 'en';

@@ -1,11 +1,11 @@
 // The settings screen: the client's own settings (autostart, language, close
-// button, hot keys, updates).
+// button, hot keys), and online updates: where they come from in this copy
+// (getUpdateState) and what a check the user started came to (checkUpdate).
 (function () {
   'use strict';
   var state = App.state;
   var t = App.t;
   var $ = App.$;
-  var toast = App.toast;
   var quietly = App.quietly;
 
   function loadConf() {
@@ -46,8 +46,7 @@
     $('set-device-library').value = (state.session || {}).deviceLibrary || c.deviceLibrary || 'libhx-ratbag.so';
     showHotkey('set-showconf', c.showConf);
     $('set-version').textContent = c.version || '–';
-    // The system's package manager updates an installed copy's program.
-    $('installed-updates').hidden = window.teskInstalledCopy !== true;
+    renderUpdates();
     var reach = (state.session || {}).hotkeys;
     $('hotkeys-reach').hidden = reach !== 'xApplications' && reach !== 'desktop';
     $('hotkeys-reach').textContent = reach === 'xApplications' ? t('hotkeysXOnly')
@@ -59,6 +58,98 @@
   function loadSession() {
     return Native.call('getSession').then(function (text) {
       state.session = JSON.parse(text);
+    });
+  }
+
+  // ---- online updates --------------------------------------------------
+
+  // The client gives a check 60 s; should its answer never come (the page
+  // was reloaded meanwhile, say), the page stops waiting a little later.
+  var CHECK_PATIENCE_MS = 75000;
+
+  // What the answer of "checkUpdate" says, by its outcome: the text, and
+  // whether it is a failure.
+  var OUTCOMES = {
+    checking: { key: 'checking' },
+    latest: { key: 'checkLatest' },
+    found: { key: 'checkFound', versionKey: 'checkFoundVersion' },
+    dialogOpen: { key: 'checkWindowOpen' },
+    packageManager: { key: 'checkPackageManager', versionKey: 'checkPackageManagerVersion' },
+    off: { key: 'updatesNotSetUp' },
+    unreachable: { key: 'checkUnreachable', bad: true },
+    serviceError: { key: 'checkServiceError', bad: true },
+    unreadable: { key: 'checkUnreadable', bad: true },
+    noAnswer: { key: 'checkNoAnswer', bad: true },
+    notStarted: { key: 'checkNotStarted', bad: true }
+  };
+
+  // Where updates come from in this copy: none without an update key; the
+  // system's package manager for an installed copy's program.
+  function loadUpdateState() {
+    return Native.call('getUpdateState').then(function (text) {
+      state.updates = JSON.parse(text);
+      renderUpdates();
+    });
+  }
+
+  function renderUpdates() {
+    var u = state.updates;
+    if (!u) return;  // not known yet: no button, no words
+    var installed = u.installedCopy === true;
+    var configured = u.configured === true;
+    $('check-update').hidden = !configured;
+    var source = !configured ? (installed ? 'updatesByPackageManager' : 'updatesNotSetUp')
+      : (installed ? 'installedUpdates' : '');
+    $('update-source').hidden = !source;
+    $('update-source').textContent = source ? t(source) : '';
+    renderCheck();
+  }
+
+  // The answer as the page shows it; an answer that is no outcome (an
+  // older client's "checkUpdate success") says nothing more.
+  function readOutcome(text) {
+    try {
+      var answer = JSON.parse(text);
+      if (answer && typeof answer.outcome === 'string') return answer;
+    } catch (e) { /* not an outcome */ }
+    return null;
+  }
+
+  function renderCheck() {
+    var check = state.updateCheck;
+    var how = check && OUTCOMES[check.outcome];
+    var status = $('update-status');
+    status.hidden = !how;
+    $('update-details').hidden = !how || !check.details;
+    if (!how) return;
+    var version = typeof check.version === 'string' ? check.version : '';
+    status.textContent = version && how.versionKey ? t(how.versionKey, version) : t(how.key);
+    status.classList.toggle('bad', !!how.bad);
+    $('update-details-text').textContent = check.details || '';
+  }
+
+  function checkForUpdates() {
+    var button = $('check-update');
+    if (button.disabled) return;
+    button.disabled = true;
+    var settled = false;
+    var timer = null;
+    var finish = function (answer) {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      button.disabled = false;
+      state.updateCheck = answer;
+      $('update-details').open = false;
+      renderCheck();
+    };
+    state.updateCheck = { outcome: 'checking' };
+    renderCheck();
+    timer = setTimeout(function () { finish({ outcome: 'noAnswer' }); }, CHECK_PATIENCE_MS);
+    Native.call('checkUpdate').then(function (text) {
+      finish(readOutcome(text));
+    }, function (error) {
+      finish({ outcome: 'notStarted', details: error.message });
     });
   }
 
@@ -101,16 +192,16 @@
         }));
       });
     });
-    $('check-update').addEventListener('click', function () {
-      toast(t('checking'));
-      quietly(Native.call('checkUpdate'));
-    });
+    $('check-update').addEventListener('click', checkForUpdates);
+    // Asked apart from the other reads: the page shows without it.
+    quietly(loadUpdateState());
   }
 
   App.settings = {
     loadSession: loadSession,
     loadConf: loadConf,
     useLibrary: useLibrary,
+    loadUpdateState: loadUpdateState,
     renderSettings: renderSettings,
     setupSettings: setupSettings
   };
