@@ -5,13 +5,26 @@
 // fuzzer drive every command through a fake one, without a browser engine.
 
 #include <QString>
+#include <QStringList>
 
 class GlobalShortcut;
 class PendingDocuments;
-class QWidget;
 
 // The two system-wide hot keys.
 enum class HotKey { ShowConf, TestTool };
+
+// A file the user is asked to choose in a file dialog.
+struct FileChoice
+{
+    enum class Purpose { Save, Open };
+    Purpose purpose = Purpose::Open;
+    QString title;        // in the user's language
+    QStringList filters;  // "Mode files (*.pfd)", the first one selected
+    QString folder;       // where the dialog starts
+    // Added to a name typed without it, before an existing file's overwrite
+    // question is asked: the path answered is the one the user approved.
+    QString defaultSuffix;
+};
 
 class CommandHost
 {
@@ -57,6 +70,7 @@ public:
     virtual void quitProgram() = 0;
     virtual void hideToTray() = 0;
 
-    // The window a dialog belongs to.
-    virtual QWidget* dialogParent() = 0;
+    // Asks the user for a file in a modal dialog of the window; the path
+    // chosen (and, for a save, approved), or empty when the user cancelled.
+    virtual QString chooseFile(const FileChoice& choice) = 0;
 };

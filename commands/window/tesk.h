@@ -69,7 +69,7 @@ public:
     void goForward() override;
     void quitProgram() override { oncloseApp(); }
     void hideToTray() override { quitApp(); }
-    QWidget* dialogParent() override { return this; }
+    QString chooseFile(const FileChoice& choice) override;
 
     TeskWebView* webView() const { return m_webView; }
     PopWidget* popWidget() const { return m_popup; }

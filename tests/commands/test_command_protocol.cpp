@@ -103,9 +103,10 @@ private slots:
         QCOMPARE(protocol.size(), 38);
         // Added for the page: what the desktop's mouse settings hold, where
         // hot keys and recording reach in this session, the mouse as it
-        // describes itself and one change of one of its profiles.
+        // describes itself and one change of one of its profiles, and the
+        // programs a mode can be bound to.
         const QStringList added = {"getMouseSettings", "getSession", "getDeviceDescription",
-                                   "changeDevice"};
+                                   "changeDevice", "listPrograms"};
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
             QVERIFY2(entry.handler || entry.onDocuments, qPrintable(entry.name));
@@ -121,7 +122,7 @@ private slots:
 
     void commandTable()
     {
-        QCOMPARE(commandRegistry().size(), 42);
+        QCOMPARE(commandRegistry().size(), 43);
         QVERIFY(!findCommand(QStringLiteral("GetDevicesList")));
         QVERIFY(!findCommand(QStringLiteral("nothing")));
         const CommandEntry* read = findCommand(QStringLiteral("readDevicesProp"));

@@ -9,6 +9,7 @@
 #include "shell/global_shortcut.h"
 
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -29,7 +30,10 @@ public:
     int updateChecks = 0;
     QStringList loadedPages;
     int backs = 0, forwards = 0, quits = 0, hides = 0;
-    QWidget* parent = nullptr;
+    // The file dialogs asked for, and what the fake chooser answers to
+    // each: the path the user "chose", or empty for a cancelled dialog.
+    QVector<FileChoice> fileChoices;
+    QString chosenFile;
 
     // Gives the host its two hot keys, bound to `showConf` and `testTool`.
     void makeHotKeys(const QString& showConf, const QString& testTool)
@@ -71,5 +75,9 @@ public:
         flushPendingDocuments();
         ++hides;
     }
-    QWidget* dialogParent() override { return parent; }
+    QString chooseFile(const FileChoice& choice) override
+    {
+        fileChoices << choice;
+        return chosenFile;
+    }
 };
