@@ -19,7 +19,9 @@ QVector<ProgramChoice> programChoices(const QSet<QString>& running,
         byPath.insert(program.path, {program.name, program.path, false});
     }
     for (const QString& path : running) {
-        if (path.isEmpty())
+        // A process may run what is no file to bind (a program run from
+        // memory shows as "/memfd:…").
+        if (path.isEmpty() || !QFileInfo(path).isFile())
             continue;
         auto it = byPath.find(path);
         if (it == byPath.end())

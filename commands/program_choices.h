@@ -17,10 +17,10 @@ struct ProgramChoice
     bool running = false;
 };
 
-// Every program of `running` (by its file's path) and of `installed`,
-// once per path: named as its application where one runs it, else by its
-// file's name. The running ones first, then the others, each by name.
-// `own` (this program's file) is left out: it is always running.
+// Every program of `running` (by its file's path; one that is no file is
+// left out) and of `installed`, once per path: named as its application where one runs it, else by
+// its file's name. The running ones first, then the others, each by name. `own` (this program's
+// file) is left out: it is always running.
 QVector<ProgramChoice> programChoices(const QSet<QString>& running,
                                       const QVector<InstalledProgram>& installed,
                                       const QString& own);

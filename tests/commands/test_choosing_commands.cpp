@@ -136,7 +136,8 @@ private slots:
 
     // "listPrograms": the running programs and the installed applications,
     // once per program file, running first, each part by name; this
-    // program itself is not offered. Names from outside arrive as text.
+    // program itself, and what a process runs that is no file, are not
+    // offered. Names from outside arrive as text.
     void listPrograms()
     {
         auto* processes = new ListedProcesses;
@@ -144,8 +145,12 @@ private slots:
         platform::setProcessList(processes);
         platform::setInstalledPrograms(applications);
         const QString own = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-        processes->running = {"/usr/games/game", "/opt/tool/tool", own, ""};
-        applications->installed = {{"Game", "/usr/games/game"},
+        const QString game = m_home.filePath(QStringLiteral("game"));
+        const QString tool = m_home.filePath(QStringLiteral("tool"));
+        for (const QString& file : {game, tool})
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        processes->running = {game, tool, own, "", "/memfd:sealed-9f (x)", m_home.path()};
+        applications->installed = {{"Game", game},
                                    {"editor", "/usr/bin/editor"},
                                    {"Editor again", "/usr/bin/editor"},
                                    {"Alpha \"α\" </script>", "/usr/bin/alpha"},
@@ -167,7 +172,7 @@ private slots:
                               o.value("running").toBool() ? QStringLiteral("running")
                                                           : QStringLiteral("-"));
         }
-        QCOMPARE(shown, QStringList({"Game|/usr/games/game|running", "tool|/opt/tool/tool|running",
+        QCOMPARE(shown, QStringList({"Game|" + game + "|running", "tool|" + tool + "|running",
                                      "Alpha \"α\" </script>|/usr/bin/alpha|-",
                                      "editor|/usr/bin/editor|-"}));
         QCOMPARE(asked, 2);  // each read once

@@ -71,7 +71,13 @@ var I18n = (function () {
     dpiX: 'X', dpiY: 'Y', xyApart: 'Set X and Y apart', dpiYOfStage: 'Vertical DPI of stage %1',
     profileOff: 'Switched off', enableProfile: 'Switch on', disableProfile: 'Switch off', modeNameOf: 'Name of %1',
     storedOnComputer: 'Saved on this computer',
-    macrosOnComputer: 'This mouse keeps no macros itself: a button plays a macro saved on this computer.'
+    macrosOnComputer: 'This mouse keeps no macros itself: a button plays a macro saved on this computer.',
+    // The program chooser of the modes screen (js/program_chooser.js).
+    programChooserTitle: 'Choose a program', programChooserFor: 'The mouse switches to %1 while the program you choose runs.',
+    programFilter: 'Find a program', programRunning: 'running',
+    programLooking: 'Looking for programs…', programNone: 'No program matches.',
+    programListFailed: 'The programs could not be listed: choose the program file instead.',
+    programBrowse: 'Choose a file…', programCancel: 'Cancel'
   };
   var catalogues = {};
   var language = 'en';
