@@ -5,18 +5,31 @@
 // fuzzer drive every command through a fake one, without a browser engine.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class GlobalShortcut;
 class PendingDocuments;
-class QWidget;
 
 // The two system-wide hot keys.
 enum class HotKey { ShowConf, TestTool };
 
 // Takes the outcome of an update check, as the page reads it.
 using UpdateCheckAnswer = std::function<void(const QString& pageAnswer)>;
+
+// A file the user is asked to choose in a file dialog.
+struct FileChoice
+{
+    enum class Purpose { Save, Open };
+    Purpose purpose = Purpose::Open;
+    QString title;        // in the user's language
+    QStringList filters;  // "Mode files (*.pfd)", the first one selected
+    QString folder;       // where the dialog starts
+    // Added to a name typed without it, before an existing file's overwrite
+    // question is asked: the path answered is the one the user approved.
+    QString defaultSuffix;
+};
 
 class CommandHost
 {
@@ -67,6 +80,7 @@ public:
     // one, a hidden window could never be brought back.
     virtual bool trayAvailable() const = 0;
 
-    // The window a dialog belongs to.
-    virtual QWidget* dialogParent() = 0;
+    // Asks the user for a file in a modal dialog of the window; the path
+    // chosen (and, for a save, approved), or empty when the user cancelled.
+    virtual QString chooseFile(const FileChoice& choice) = 0;
 };

@@ -1,5 +1,5 @@
 // Settings and user-interface commands: the client configuration, macro
-// recording, file dialogs and navigation.
+// recording, file dialogs, the programs offered for a mode, and navigation.
 // Their registry entries are settingsCommandEntries() (command_registry.h).
 
 #include "automation/hook_handler.h"
@@ -12,15 +12,18 @@
 #include "commands/chosen_files.h"
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
+#include "commands/program_choices.h"
 #include "device/device_library_choice.h"
 #include "platform/autostart.h"
+#include "platform/installed_programs.h"
 #include "platform/platform.h"
+#include "platform/process_list.h"
 #include "platform/shell.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,11 +41,6 @@ namespace {
 QString flag(bool value)
 {
     return QString(QChar(value ? 1 : 0));
-}
-
-QString documentsFolder()
-{
-    return QDir::homePath() + QStringLiteral("/Documents");
 }
 
 // ---- the program's own settings ------------------------------------------
@@ -218,34 +216,84 @@ void stopRecord(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 
 // ---- file dialogs ----------------------------------------------------------
 
+// What a dialog answers when the user closed it without choosing: the page
+// takes this failure as no error, and its wait ends.
+const char kCancelled[] = "cancelled";
+
+// A mode's export: a file the user names and approves.
+FileChoice exportChoice()
+{
+    FileChoice choice;
+    choice.purpose = FileChoice::Purpose::Save;
+    choice.title = uiText("dialogExportMode", "Export mode");
+    choice.filters =
+        QStringList{uiText("dialogModeFiles", "Mode files") + QStringLiteral(" (*.pfd)")};
+    choice.folder = QDir::homePath();
+    // "mode2" becomes "mode2.pfd" in the dialog itself, before it asks
+    // whether to replace an existing file: the page writes the very path
+    // the user approved.
+    choice.defaultSuffix = QStringLiteral("pfd");
+    return choice;
+}
+
+FileChoice importChoice()
+{
+    FileChoice choice;
+    choice.title = uiText("dialogImportMode", "Import mode");
+    choice.filters =
+        QStringList{uiText("dialogModeFiles", "Mode files") + QStringLiteral(" (*.pfd)")};
+    choice.folder = QDir::homePath();
+    return choice;
+}
+
+FileChoice programChoice()
+{
+    FileChoice choice;
+    choice.title = uiText("dialogChooseProgram", "Choose a program");
+    // Programs carry no suffix here, so the filter shows every file.
+    choice.filters = QStringList{uiText("dialogAllFiles", "All files") + QStringLiteral(" (*)")};
+    choice.folder = QDir::homePath();
+    return choice;
+}
+
+// Asks the host for a file: the path chosen, or the cancel answer.
+void answerChoice(CommandHost& host, const FileChoice& choice, const CallbackPtr& callback,
+                  const std::function<void(const QString&)>& remember)
+{
+    const QString path = host.chooseFile(choice);
+    if (path.isEmpty())
+        return callback->Failure(0, QString::fromLatin1(kCancelled));
+    remember(path);
+    callback->Success(QDir::toNativeSeparators(path));
+}
+
 void saveFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path = QFileDialog::getSaveFileName(
-        host.dialogParent(), uiText("saveFileDialog", "SaveFileDialog"), documentsFolder(),
-        QStringLiteral("pfd(*.pfd)"));
-    rememberChosenFile(path, FileUse::Writing);
-    if (!path.isEmpty())
-        callback->Success(path);
+    answerChoice(host, exportChoice(), callback,
+                 [](const QString& path) { rememberChosenFile(path, FileUse::Writing); });
 }
 
 void openFileDialog(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    const QString path = QFileDialog::getOpenFileName(
-        host.dialogParent(), uiText("openFileDialog", "OpenFileDialog"), documentsFolder(),
-        QStringLiteral("pfd(*.pfd)"));
-    rememberChosenFile(path, FileUse::Reading);
-    if (!path.isEmpty())
-        callback->Success(path);
+    answerChoice(host, importChoice(), callback,
+                 [](const QString& path) { rememberChosenFile(path, FileUse::Reading); });
 }
 
 void openFileDialogExe(CommandHost& host, const QVariantMap&, const CallbackPtr& callback)
 {
-    // Programs carry no suffix here, so the filter shows every file.
-    const QString path = QFileDialog::getOpenFileName(host.dialogParent(),
-                                                      uiText("openFileDialog", "OpenFileDialog"),
-                                                      documentsFolder(), QStringLiteral("(*)"));
-    if (!path.isEmpty())
-        callback->Success(QDir::toNativeSeparators(path));
+    // A program is bound by its path, never read or written through it.
+    answerChoice(host, programChoice(), callback, [](const QString&) {});
+}
+
+// The programs a mode can be bound to without a file dialog: the running
+// ones and the installed applications.
+void listPrograms(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
+{
+    const QVector<ProgramChoice> choices =
+        programChoices(platform::processList().runningPrograms(),
+                       platform::installedPrograms().installedPrograms(),
+                       QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    callback->Success(QString::fromUtf8(programChoicesJson(choices)));
 }
 
 // ---- navigation --------------------------------------------------------------
@@ -299,5 +347,6 @@ QVector<CommandEntry> settingsCommandEntries()
         {"openUrl", {"url"}, &openUrl},
         {"openFileDialogExe", {}, &openFileDialogExe, true},
         {"confChanged", {}, &confChanged},
+        {"listPrograms", {}, &listPrograms},
     };
 }

@@ -5,6 +5,7 @@
 
 class Autostart;
 class GlobalHotkeys;
+class InstalledPrograms;
 class KeyboardHook;
 class MouseSettings;
 class ProcessList;
@@ -34,6 +35,9 @@ void setKeyboardHook(KeyboardHook* fake);
 
 ProcessList& processList();
 void setProcessList(ProcessList* fake);
+
+InstalledPrograms& installedPrograms();
+void setInstalledPrograms(InstalledPrograms* fake);
 
 GlobalHotkeys& globalHotkeys();
 void setGlobalHotkeys(GlobalHotkeys* fake);

@@ -13,6 +13,7 @@
 #include "commands/argument_readings.h"
 #include "commands/autostart_entry.h"
 #include "commands/command_registry.h"
+#include "commands/window/file_dialog.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
 
@@ -265,6 +266,11 @@ void tesk::goForward()
 {
     if (BrowserPage* browser = currentBrowser())
         browser->triggerAction(QWebEnginePage::Forward);
+}
+
+QString tesk::chooseFile(const FileChoice& choice)
+{
+    return showFileDialog(this, choice);
 }
 
 void tesk::onJsMessage(const QString& name, const CallbackPtr& callbackPtr)

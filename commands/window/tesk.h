@@ -72,7 +72,7 @@ public:
     void quitProgram() override { oncloseApp(); }
     void hideToTray() override;
     bool trayAvailable() const override;
-    QWidget* dialogParent() override { return this; }
+    QString chooseFile(const FileChoice& choice) override;
 
     TeskWebView* webView() const { return m_webView; }
     GlobalShortcut* confShortcut() const { return m_confShortcut; }

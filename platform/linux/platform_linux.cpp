@@ -10,6 +10,7 @@
 #include "platform/linux/x11_global_hotkeys.h"
 #include "platform/linux/x11_keyboard_hook.h"
 #include "platform/linux/x11_window_activation.h"
+#include "platform/linux/xdg_applications.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/qt_window_placement.h"
 
@@ -62,6 +63,7 @@ Slot<MouseSettings, MouseSettings, &makeDesktopMouseSettings> g_mouseSettings;
 Slot<Autostart, XdgAutostart> g_autostart;
 Slot<KeyboardHook, X11KeyboardHook> g_keyboardHook;
 Slot<ProcessList, ProcProcessList> g_processList;
+Slot<InstalledPrograms, XdgApplications> g_installedPrograms;
 Slot<GlobalHotkeys, GlobalHotkeys, &makeGlobalHotkeys> g_globalHotkeys;
 
 }  // namespace
@@ -127,6 +129,15 @@ ProcessList& processList()
 void setProcessList(ProcessList* fake)
 {
     g_processList.instance.reset(fake);
+}
+
+InstalledPrograms& installedPrograms()
+{
+    return g_installedPrograms.get();
+}
+void setInstalledPrograms(InstalledPrograms* fake)
+{
+    g_installedPrograms.instance.reset(fake);
 }
 
 GlobalHotkeys& globalHotkeys()

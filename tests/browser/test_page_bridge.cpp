@@ -534,7 +534,8 @@ private slots:
 
     // A file dialog's modal loop does not hold the page's other queries:
     // they are carried out and answered while it is open, in the order they
-    // were made, and the dialog's own answer comes when it closes.
+    // were made, and the dialog's own answer comes when it closes, a cancel
+    // too.
     void queriesGoOnWhileAFileDialogIsOpen()
     {
         // Looked at from inside the dialog's loop; closed when the page has
@@ -566,8 +567,12 @@ private slots:
         for (int i = 0; i < 10; ++i)
             expected << QStringLiteral("goback") << QStringLiteral("goforward");
         QCOMPARE(answeredMeanwhile, expected.join(QLatin1Char(',')));
-        QTest::qWait(200);
-        QCOMPARE(answerCount(), 20);  // a cancelled dialog answers nothing
+        // The cancelled dialog answers last, so the page's wait for it ends.
+        QVERIFY(waitUntil([&] { return answerCount() == 21; }));
+        QCOMPARE(js(QStringLiteral("answers[20].request")).toString(),
+                 QStringLiteral(R"({"funcname":"openFileDialog"})"));
+        QCOMPARE(js(QStringLiteral("answers[20].ok")).toBool(), false);
+        QCOMPARE(js(QStringLiteral("answers[20].text")).toString(), QStringLiteral("cancelled"));
     }
 
     // "loadurl" loads pages of the program folder only: a path that leads

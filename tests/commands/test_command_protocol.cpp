@@ -103,10 +103,11 @@ private slots:
         QCOMPARE(protocol.size(), 38);
         // Added for the page: what the desktop's mouse settings hold, where
         // hot keys and recording reach in this session, the mouse as it
-        // describes itself and one change of one of its profiles, and where
-        // updates come from in this copy.
+        // describes itself and one change of one of its profiles, where
+        // updates come from in this copy, and the programs a mode can be
+        // bound to.
         const QStringList added = {"getMouseSettings", "getSession", "getDeviceDescription",
-                                   "changeDevice", "getUpdateState"};
+                                   "changeDevice", "getUpdateState", "listPrograms"};
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
             QVERIFY2(entry.handler || entry.onDocuments, qPrintable(entry.name));

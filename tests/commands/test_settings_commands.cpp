@@ -1,8 +1,9 @@
 // The settings, system and user-interface commands through the real
 // dispatcher, on a fake host (no window, no browser engine), with the
 // shipped conf.xml in a private program folder, real X11 hot keys and
-// pointer control, the XDG autostart entry and the file dialogs. What the
-// main window does as their host is the main window's test.
+// pointer control and the XDG autostart entry. The file dialogs' commands
+// are test_choosing_commands'; what the main window does as their host is
+// the file dialog's test (test_file_dialog).
 
 #include "base/client_configuration.h"
 #include "base/globals.h"
@@ -23,14 +24,11 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -52,7 +50,7 @@ class TestSettingsCommands : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<ProgramScope> m_program;
     FakeCommandHost m_host;
-    QWidget m_dialogParent;
+    QWidget m_trayParent;
 
     QString confFile() const { return ClientConfiguration::filePath(); }
     QString autostartEntry() const
@@ -75,8 +73,7 @@ class TestSettingsCommands : public QObject
 private slots:
     void initTestCase()
     {
-        // A private home: the autostart entry and the dialogs' documents
-        // folder go there.
+        // A private home: the autostart entry goes there.
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
@@ -89,7 +86,6 @@ private slots:
         const ConfMap& values = clientConfiguration().clientConf();
         m_host.makeHotKeys(values.value(QStringLiteral("showConf")),
                            values.value(QStringLiteral("testTool")));
-        m_host.parent = &m_dialogParent;
     }
 
     void getConfCarriesTheShortcutFlags()
@@ -345,7 +341,7 @@ private slots:
         // The compiled catalogues of the staged program folder.
         const QString exe = g_exeDir;
         g_exeDir = stagedProgramFolder() + QLatin1Char('/');
-        SystemTray tray(&m_dialogParent);
+        SystemTray tray(&m_trayParent);
         const struct
         {
             const char* code;
@@ -499,61 +495,6 @@ private slots:
         QCOMPARE(run({{"funcname", "modifyMouseScrollLines"}, {"linenum", -2}}).text,
                  QStringLiteral("modifyMouseScrollLines failed"));
         run({{"funcname", "modifyMouseScrollLines"}, {"linenum", 3}});
-    }
-
-    void fileDialogs()
-    {
-        const QString documents = QDir::homePath() + QStringLiteral("/Documents");
-        QVERIFY(QDir().mkpath(documents));
-        // The save dialog gets a new name: an existing one would ask first.
-        struct
-        {
-            const char* command;
-            const char* caption;
-            const char* filter;
-            const char* file;
-        } dialogs[] = {
-            {"saveFileDialog", "SaveFileDialog", "pfd(*.pfd)", "/export.pfd"},
-            {"openFileDialog", "OpenFileDialog", "pfd(*.pfd)", "/mode.pfd"},
-            {"openFileDialogExe", "OpenFileDialog", "(*)", "/mode.pfd"},
-        };
-        QFile(documents + QStringLiteral("/mode.pfd")).open(QIODevice::WriteOnly);
-        for (const auto& d : dialogs) {
-            for (bool accept : {false, true}) {
-                QString caption, folder, filter;
-                QTimer poll;
-                poll.setInterval(50);
-                connect(&poll, &QTimer::timeout, [&] {
-                    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                    if (!dialog)
-                        return;
-                    poll.stop();
-                    caption = dialog->windowTitle();
-                    folder = dialog->directory().absolutePath();
-                    filter = dialog->nameFilters().join(QLatin1Char(';'));
-                    if (accept) {
-                        if (auto* name =
-                                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                            name->setText(QString::fromLatin1(d.file).mid(1));
-                        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-                    } else {
-                        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-                    }
-                });
-                poll.start();
-                const auto answer = send({{"funcname", QLatin1String(d.command)}});
-                QCOMPARE(caption, QString::fromLatin1(d.caption));
-                QCOMPARE(folder, documents);
-                QCOMPARE(filter, QString::fromLatin1(d.filter));
-                QTest::qWait(50);
-                if (accept) {
-                    QCOMPARE(answer->count, 1);
-                    QCOMPARE(answer->text, documents + QLatin1String(d.file));
-                } else {
-                    QCOMPARE(answer->count, 0);  // cancelled: no answer
-                }
-            }
-        }
     }
 
     void confChangedRestartsTheMonitor()

@@ -7,6 +7,7 @@ Only the standard library, python3-websocket and xdotool are used."""
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -50,7 +51,8 @@ class ProgramFolder:
                         ignore=lambda folder, names: [
                             n for n in names if folder == os.environ['TESK_STAGE_DIR']
                             and (n in ('web.log', 'libhx.state', 'tupdates') or n.endswith('.dmp'))])
-        for sub in ('tmp', 'home', 'config', 'home/Documents'):
+        # The home has no Documents folder: the dialogs must not need one.
+        for sub in ('tmp', 'home', 'config'):
             os.makedirs(os.path.join(self.root, sub), exist_ok=True)
 
     def file(self, relative):
@@ -248,16 +250,53 @@ def xdotool(*args):
     subprocess.run(['xdotool', *args], check=True, timeout=20)
 
 
-def type_into_file_dialog(client, path):
-    """The client's file dialog: its file-name field takes the whole path."""
-    def dialog_window():
-        out = subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', '--pid', str(client.process.pid),
-                              '--name', 'FileDialog'], capture_output=True, text=True)
-        ids = out.stdout.split()
-        return ids[-1] if ids else None
-    window = wait_for(dialog_window, 20, 0.2, 'the file dialog')
+# The titles of the client's file dialogs, as the user reads them in English.
+EXPORT_DIALOG = 'Export mode'
+IMPORT_DIALOG = 'Import mode'
+PROGRAM_DIALOG = 'Choose a program'
+FILE_DIALOGS = (EXPORT_DIALOG, IMPORT_DIALOG, PROGRAM_DIALOG)
+
+
+def file_dialog_window(client, titles=FILE_DIALOGS):
+    """The X window of the client's open file dialog with one of `titles`,
+    or None."""
+    pattern = '^(%s)$' % '|'.join(re.escape(t) for t in titles)
+    out = subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', '--pid', str(client.process.pid),
+                          '--name', pattern], capture_output=True, text=True)
+    ids = out.stdout.split()
+    return ids[-1] if ids else None
+
+
+def focus_file_dialog(client, titles=FILE_DIALOGS):
+    window = wait_for(lambda: file_dialog_window(client, titles), 20, 0.2, 'the file dialog %r' % (titles,))
     time.sleep(0.3)
     xdotool('windowfocus', '--sync', window)
+    return window
+
+
+def type_into_file_dialog(client, path, titles=FILE_DIALOGS):
+    """The client's file dialog: its file-name field takes a name (in the
+    folder the dialog shows) or a whole path."""
+    window = focus_file_dialog(client, titles)
     xdotool('key', '--window', window, 'ctrl+a')
     xdotool('type', '--delay', '5', path)
     xdotool('key', 'Return')
+
+
+def cancel_file_dialog(client, titles=FILE_DIALOGS):
+    """Closes the client's file dialog with Escape, and waits until it is gone."""
+    focus_file_dialog(client, titles)
+    # Through the keyboard (XTEST), as a user presses it: an Escape sent to
+    # the window as an event of another client also closes the client's
+    # next dialog.
+    xdotool('key', 'Escape')
+    wait_for(lambda: file_dialog_window(client, titles) is None, 10, 0.2, 'the file dialog closed')
+
+
+def choose_program_file(client, mode, path):
+    """Binds `mode` to the program file `path` as a user does who does not
+    find it listed: the chooser of the mode's card, then its file dialog."""
+    client.click('.mode-card[data-mode="%d"] .bind' % mode)
+    client.wait_js("document.getElementById('program-chooser').open", 10, 'the program chooser')
+    client.click('#program-browse')
+    type_into_file_dialog(client, path, (PROGRAM_DIALOG,))

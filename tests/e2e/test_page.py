@@ -13,7 +13,8 @@ import unittest
 
 import websocket
 
-from client_driver import MOUSE, Client, ProgramFolder, type_into_file_dialog, wait_for, xdotool
+from client_driver import (EXPORT_DIALOG, IMPORT_DIALOG, MOUSE, Client, ProgramFolder, cancel_file_dialog,
+                           choose_program_file, focus_file_dialog, type_into_file_dialog, wait_for, xdotool)
 
 
 def le16(lo, hi):
@@ -305,13 +306,55 @@ class PageTest(unittest.TestCase):
                                    ".map(o => o.textContent).join('|')")
                  == 'Choose…|Named (1)|Macro 3 (3)|Macro 5 (5)', 10, what='the macro choices')
 
+    def home_files(self):
+        """What the user sees in the home folder (the engine may keep
+        hidden folders there)."""
+        return sorted(n for n in os.listdir(os.path.join(self.folder.root, 'home')) if not n.startswith('.'))
+
+    def write_application(self, share, file_name, text):
+        folder = os.path.join(share, 'applications')
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, file_name), 'w', encoding='utf-8') as f:
+            f.write(text)
+
     def test_bound_program_switches_the_mode(self):
+        """A mode bound to a program picked from the chooser's list: the
+        installed applications (from the XDG data folders' desktop entries)
+        and the programs running now."""
         game = self.folder.file('game')
         shutil.copy('/bin/sleep', game)
-        client = self.start(TESK_PROCESS_POLL_MS='300')
-        client.click('#nav button[data-screen="modes"]')
-        client.click('.mode-card[data-mode="2"] .bind')
-        type_into_file_dialog(client, game)
+        tool = self.folder.file('tool')
+        shutil.copy('/bin/sleep', tool)
+        share = os.path.join(self.folder.root, 'share')
+        self.write_application(share, 'game.desktop', '[Desktop Entry]\nType=Application\nName=Space Game\n'
+                               'Exec="%s" --fullscreen %%U\nIcon=game\n' % game)
+        self.write_application(share, 'hidden.desktop', '[Desktop Entry]\nType=Application\nName=Hidden\n'
+                               'Exec=%s\nNoDisplay=true\n' % tool)
+        already = subprocess.Popen([tool, '60'])
+        try:
+            client = self.start(TESK_PROCESS_POLL_MS='300', XDG_DATA_DIRS=share)
+            client.click('#nav button[data-screen="modes"]')
+            client.click('.mode-card[data-mode="2"] .bind')
+            client.wait_js("document.getElementById('program-chooser').open", 10, 'the program chooser')
+            entries = "[...document.querySelectorAll('#program-list .program-entry')]"
+            client.wait_js("%s.some(e => e.dataset.path === %r)" % (entries, game), 10, 'the game listed')
+            listed = client.js("%s.map(e => [e.querySelector('.name').textContent, e.dataset.path,"
+                               " e.querySelector('.running').textContent])" % entries)
+            self.assertIn(['Space Game', game, ''], listed)
+            # A program running now is offered by its file's name, before
+            # the others.
+            self.assertIn(['tool', tool, 'running'], listed)
+            self.assertLess(listed.index(['tool', tool, 'running']), listed.index(['Space Game', game, '']))
+            self.assertNotIn('Hidden', [name for name, _, _ in listed])
+            # What the user types narrows the list.
+            client.click('#program-filter')
+            client.command('Input.insertText', text='space ga')
+            client.wait_js("%s.length === 1" % entries, 5, 'one program left')
+            client.click('#program-list .program-entry')
+        finally:
+            already.kill()
+            already.wait()
+        client.wait_js("!document.getElementById('program-chooser').open", 5, 'the chooser closed')
         client.wait_js("document.querySelector('.mode-card[data-mode=\"2\"] .binding').textContent === %r" % game, 15)
         wait_for(lambda: 'bindingProcess="%s"' % game in self.folder.read('view/xml/configuration.xml'), 10,
                  what='the binding saved for the monitor')
@@ -328,15 +371,32 @@ class PageTest(unittest.TestCase):
                        'mode 1 again once the program ended')
         wait_for(lambda: self.folder.mouse_bytes('prop', MOUSE, '2', '1') == [0], 10, what='the mouse back in mode 1')
 
+    def test_program_not_listed_is_chosen_as_a_file(self):
+        """The chooser's last resort: the file dialog, titled for a program."""
+        game = self.folder.file('game')
+        shutil.copy('/bin/sleep', game)
+        client = self.start(XDG_DATA_DIRS=os.path.join(self.folder.root, 'no-share'))
+        client.click('#nav button[data-screen="modes"]')
+        choose_program_file(client, 1, game)
+        client.wait_js("document.querySelector('.mode-card[data-mode=\"1\"] .binding').textContent === %r" % game, 15)
+        wait_for(lambda: 'bindingProcess="%s"' % game in self.folder.read('view/xml/configuration.xml'), 10,
+                 what='the binding saved')
+
     def test_profile_exported_changed_and_imported_back(self):
-        exported = os.path.join(self.folder.root, 'home', 'Documents', 'mode1.pfd')
+        # The export dialog starts in the home folder and adds ".pfd" to a
+        # name typed without it: the file written is the one the user
+        # approved, not a name the page made up afterwards.
+        exported = os.path.join(self.folder.root, 'home', 'mode1.pfd')
         client = self.start()
         client.click('#nav button[data-screen="modes"]')
         client.click('.mode-card[data-mode="0"] .export')
-        type_into_file_dialog(client, exported)
+        type_into_file_dialog(client, 'mode1', (EXPORT_DIALOG,))
         wait_for(lambda: os.path.exists(exported) and os.path.getsize(exported) > 8, 10, what='the exported file')
         with open(exported, 'rb') as f:
             self.assertEqual(f.read(4), b'\x0a\x0b\x0c\x0d')
+        self.assertEqual(self.home_files(), ['mode1.pfd'])
+        client.wait_js("[...document.querySelectorAll('#toasts .toast')].some(t => t.textContent === 'Profile exported')",
+                       10, 'the export said done')
 
         client.click('#nav button[data-screen="performance"]')
         client.type_into('.dpi-stage[data-index="0"] .dpi-value', '5000')
@@ -344,11 +404,31 @@ class PageTest(unittest.TestCase):
 
         client.click('#nav button[data-screen="modes"]')
         client.click('.mode-card[data-mode="0"] .import')
-        type_into_file_dialog(client, exported)
+        type_into_file_dialog(client, exported, (IMPORT_DIALOG,))
         wait_for(lambda: self.dpi_stage(0) == 800, 10, what='the imported stage on the mouse')
         client.click('#nav button[data-screen="performance"]')
         client.wait_js("document.querySelector('.dpi-stage[data-index=\"0\"] .dpi-value').value === '800'", 10)
         wait_for(lambda: 'dpi="5000"' not in self.folder.read('view/xml/profile0.xml'), 10, what='the document imported')
+
+    def test_cancelled_dialogs_leave_no_busy_mark(self):
+        """A file dialog waits for the user, not for the program: no busy
+        mark while it is open, and once it is cancelled the page has its
+        answer (nothing pending), no busy mark and no error."""
+        client = self.start()
+        client.click('#nav button[data-screen="modes"]')
+        busy = "!document.getElementById('busy').hidden"
+        for button, title in (('.export', EXPORT_DIALOG), ('.import', IMPORT_DIALOG)):
+            with self.subTest(dialog=title):
+                client.click('.mode-card[data-mode="0"] %s' % button)
+                focus_file_dialog(client, (title,))
+                time.sleep(0.5)  # past the busy mark's delay
+                self.assertFalse(client.js(busy), 'a busy mark while the dialog is open')
+                cancel_file_dialog(client, (title,))
+                client.wait_js("Native.pendingCount() === 0", 10, 'the cancelled dialog answered')
+                time.sleep(0.3)
+                self.assertFalse(client.js(busy), 'a busy mark after the dialog was cancelled')
+                self.assertEqual(client.js("document.querySelectorAll('#toasts .toast.error').length"), 0)
+        self.assertEqual(self.home_files(), [])
 
     def test_hot_plug_and_settings(self):
         client = self.start()

@@ -10,7 +10,8 @@ import subprocess
 import time
 import unittest
 
-from client_driver import MOUSE, Client, ProgramFolder, type_into_file_dialog, wait_for, xdotool
+from client_driver import (MOUSE, PROGRAM_DIALOG, Client, ProgramFolder, type_into_file_dialog, wait_for,
+                           xdotool)
 
 SCREENS = ['device', 'performance', 'buttons', 'macros', 'modes', 'system', 'settings']
 # The roles a user acts on.
@@ -255,13 +256,19 @@ class PageAccessTest(unittest.TestCase):
         wait_for(lambda: folder.mouse_bytes('read', MOUSE, '0x1000', '3')[0] == 0x4d, 10, what='the macro in slot 1')
         self.assertEqual(le16(*folder.mouse_bytes('read', MOUSE, '0x1000', '3')[1:3]), 7)
 
-        # A mode bound to a program chosen in the file dialog by typing.
+        # A mode bound to a program: the chooser opens with the focus in
+        # its filter, and its last resort, the file dialog, takes the path
+        # typed.
         game = folder.file('game')
         shutil.copy('/bin/sleep', game)
         keys.open_screen('modes')
         keys.tab_to('.mode-card[data-mode="2"] .bind')
         keys.press('Return')
-        type_into_file_dialog(client, game)
+        client.wait_js("document.getElementById('program-chooser').open", 10, 'the program chooser')
+        self.assertTrue(keys.focused('#program-filter'))
+        keys.tab_to('#program-browse')
+        keys.press('Return')
+        type_into_file_dialog(client, game, (PROGRAM_DIALOG,))
         client.wait_js("document.querySelector('.mode-card[data-mode=\"2\"] .binding').textContent === %r"
                        % game, 15)
         keys.focus_window()
@@ -278,6 +285,45 @@ class PageAccessTest(unittest.TestCase):
         keys.press('Tab')
         self.assertFalse(keys.focused('#set-showconf'), 'Tab left the hot-key field')
         self.assertEqual(client.js("document.getElementById('set-showconf').value"), held)
+
+    def test_program_chooser_from_the_keyboard(self):
+        """The chooser of a mode's program: every control named, nothing
+        serious for axe-core, Up and Down between the filter and the
+        entries, Enter chooses, Escape closes it; the focus goes back to the
+        card's button either way."""
+        client, folder = self.client, self.folder
+        client.js(axe_source() + '; true')
+        keys = Keyboard(client)
+        keys.open_screen('modes')
+        bind = '.mode-card[data-mode="1"] .bind'
+        keys.tab_to(bind)
+        keys.press('Return')
+        client.wait_js("document.getElementById('program-chooser').open", 10, 'the program chooser')
+        # The client itself is not offered; what this user runs is (the
+        # test's own Python at least).
+        client.wait_js("document.querySelectorAll('#program-list .program-entry').length > 0", 10, 'the programs')
+        self.assertEqual(unnamed_controls(client), [])
+        self.assertEqual(serious_findings(client), [])
+        self.assertTrue(keys.focused('#program-filter'))
+        keys.press('Down')
+        self.assertTrue(keys.focused('#program-list li:first-child .program-entry'))
+        self.assertTrue(client.js(Keyboard.FOCUS_SHOWN), 'the focused entry shows it')
+        keys.press('Down', 'Up', 'Up')
+        self.assertTrue(keys.focused('#program-filter'))
+        keys.press('Escape')
+        client.wait_js("!document.getElementById('program-chooser').open", 5, 'the chooser closed by Escape')
+        client.wait_js("document.activeElement.matches(%s)" % json.dumps(bind), 5, 'the focus back on the card')
+        self.assertNotIn('bindingProcess="/', folder.read('view/xml/configuration.xml'))
+
+        keys.press('Return')
+        client.wait_js("document.querySelectorAll('#program-list .program-entry').length > 0", 10, 'the programs')
+        keys.press('Down')
+        chosen = client.js("document.activeElement.dataset.path")
+        keys.press('Return')
+        client.wait_js("!document.getElementById('program-chooser').open", 5, 'the chooser closed by the choice')
+        client.wait_js("document.querySelector('.mode-card[data-mode=\"1\"] .binding').textContent === %s"
+                       % json.dumps(chosen), 10, 'the program bound')
+        client.wait_js("document.activeElement.matches(%s)" % json.dumps(bind), 5, 'the focus back on the card')
 
     def test_hot_key_puts_the_window_away_and_brings_it_back(self):
         """The hot key as conf.xml ships it, under a real window manager and

@@ -13,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from client_driver import Client, ProgramFolder, type_into_file_dialog, wait_for, xdotool
+from client_driver import Client, ProgramFolder, choose_program_file, type_into_file_dialog, wait_for, xdotool
 from ratbag_bus import BusCallMonitor, PrivateSystemBus, devel_missing
 
 G502 = 'logitech-g502-hero.device:hidraw3'
@@ -163,7 +163,7 @@ class RatbagPageTest(unittest.TestCase):
         self.assertIn('1000', self.ratbagctl('profile', '0', 'rate', 'get'))
 
     def test_import_and_reset_reach_the_mouse(self):
-        exported = os.path.join(self.folder.root, 'home', 'Documents', 'game.pfd')
+        exported = os.path.join(self.folder.root, 'home', 'game.pfd')
         client = self.start_mouse('xy_leds')
         client.click('#nav button[data-screen="modes"]')
         client.click('.mode-card[data-mode="0"] .export')
@@ -242,8 +242,7 @@ class RatbagPageTest(unittest.TestCase):
         client.wait_js("App.state.mouse !== null", 15, 'the mouse')
         self.monitor = BusCallMonitor(self.bus)
         client.click('#nav button[data-screen="modes"]')
-        client.click('.mode-card[data-mode="2"] .bind')
-        type_into_file_dialog(client, game)
+        choose_program_file(client, 2, game)
         wait_for(lambda: 'bindingProcess="%s"' % game in self.folder.read('view/xml/configuration.xml'), 10,
                  what='the binding saved')
         client.wait_js('Native.pendingCount() === 0', 10, 'the answers')

@@ -9,6 +9,7 @@
 #include "shell/global_shortcut.h"
 
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -32,7 +33,10 @@ public:
     QStringList loadedPages;
     int backs = 0, forwards = 0, quits = 0, hides = 0;
     bool tray = true;
-    QWidget* parent = nullptr;
+    // The file dialogs asked for, and what the fake chooser answers to
+    // each: the path the user "chose", or empty for a cancelled dialog.
+    QVector<FileChoice> fileChoices;
+    QString chosenFile;
 
     // Gives the host its two hot keys, bound to `showConf` and `testTool`.
     void makeHotKeys(const QString& showConf, const QString& testTool)
@@ -79,5 +83,9 @@ public:
         ++hides;
     }
     bool trayAvailable() const override { return tray; }
-    QWidget* dialogParent() override { return parent; }
+    QString chooseFile(const FileChoice& choice) override
+    {
+        fileChoices << choice;
+        return chosenFile;
+    }
 };

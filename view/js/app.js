@@ -24,6 +24,7 @@
     App.macros.setupMacros();
     App.system.setupSystem();
     App.settings.setupSettings();
+    App.programChooser.setupChooser();
     // Notification 3: the mouse changed outside the page (another program,
     // its own button): it is read again. Any other: the list changed.
     Native.on('devicesChanged', function (code) {

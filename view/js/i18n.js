@@ -96,7 +96,13 @@ var I18n = (function () {
     checkServiceError: 'The update service answered with an error. Try again later.',
     checkUnreadable: 'The update service sent an answer this program cannot read. Try again later.',
     checkNoAnswer: 'The update service did not answer. Check your internet connection, then try again later.',
-    checkNotStarted: 'The update check could not be started.'
+    checkNotStarted: 'The update check could not be started.',
+    // The program chooser of the modes screen (js/program_chooser.js).
+    programChooserTitle: 'Choose a program', programChooserFor: 'The mouse switches to %1 while the program you choose runs.',
+    programFilter: 'Find a program', programRunning: 'running',
+    programLooking: 'Looking for programs…', programNone: 'No program matches.',
+    programListFailed: 'The programs could not be listed: choose the program file instead.',
+    programBrowse: 'Choose a file…'
   };
   var catalogues = {};
   var language = 'en';

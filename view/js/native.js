@@ -1,20 +1,27 @@
 // The way to the native side: commands through cefQuery as promises, events
 // through setMessageCallback, and the window commands of the title bar.
-// Every pending command shows in the title bar; a failure shows a message.
+// Every pending command shows in the title bar, but a file dialog, which
+// waits for the user; a failure shows a message, but a dialog's cancel.
 var Native = (function () {
   'use strict';
-  var pending = 0;
+  var pending = 0;  // every command not answered yet
+  var working = 0;  // those the busy mark is for
   var busyTimer = null;
   var listeners = {};
   var onError = function () {};
 
+  // The commands that open a dialog: the user's to answer, not the
+  // program's; closing the dialog answers CANCELLED.
+  var DIALOGS = { saveFileDialog: true, openFileDialog: true, openFileDialogExe: true };
+  var CANCELLED = 'cancelled';
+
   function setBusy() {
     var busy = document.getElementById('busy');
     if (!busy) return;
-    if (pending > 0 && !busyTimer) {
+    if (working > 0 && !busyTimer) {
       // Only commands that take a noticeable time show the indicator.
-      busyTimer = setTimeout(function () { busy.hidden = pending === 0; }, 150);
-    } else if (pending === 0) {
+      busyTimer = setTimeout(function () { busy.hidden = working === 0; }, 150);
+    } else if (working === 0) {
       clearTimeout(busyTimer);
       busyTimer = null;
       busy.hidden = true;
@@ -22,12 +29,14 @@ var Native = (function () {
   }
 
   // Sends a request text; resolves with the success text, rejects with an
-  // Error carrying the failure message.
-  function send(text) {
+  // Error carrying the failure message. `quiet`: no busy mark while it waits.
+  function send(text, quiet) {
     return new Promise(function (resolve, reject) {
+      var mark = quiet ? 0 : 1;
       pending++;
+      working += mark;
       setBusy();
-      var done = function () { pending--; setBusy(); };
+      var done = function () { pending--; working -= mark; setBusy(); };
       window.cefQuery({
         request: text,
         persistent: false,
@@ -48,12 +57,15 @@ var Native = (function () {
   }
 
   // One command: `params` become the members of the request beside "funcname".
+  // A dialog the user closed rejects with `cancelled` set, and says nothing.
   function call(funcname, params) {
     var request = { funcname: funcname };
     for (var key in params || {}) request[key] = params[key];
-    return send(JSON.stringify(request)).catch(function (error) {
+    var dialog = DIALOGS[funcname] === true;
+    return send(JSON.stringify(request), dialog).catch(function (error) {
       error.funcname = funcname;
-      onError(error);
+      error.cancelled = dialog && error.message === CANCELLED;
+      if (!error.cancelled) onError(error);
       throw error;
     });
   }

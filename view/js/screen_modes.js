@@ -1,6 +1,7 @@
 // The modes screen: a mode for each of the mouse's profiles (the demo
 // mouse's five), their names (the mouse's own where it keeps them), whether
-// each is switched on, bound programs, export and import.
+// each is switched on, bound programs (chosen in js/program_chooser.js),
+// export and import.
 (function () {
   'use strict';
   var state = App.state;
@@ -97,12 +98,16 @@
         App.device.switchMode(m.index);
       });
       card.querySelector('.bind').addEventListener('click', function () {
-        quietly(Native.call('openFileDialogExe').then(function (path) { return bindProgram(m, path); }));
+        App.programChooser.open(modeName(m.index), function (path) { quietly(bindProgram(m, path)); }, function () {
+          var bind = document.querySelector('.mode-card[data-mode="' + m.index + '"] .bind');
+          if (bind) bind.focus();
+        });
       });
       card.querySelector('.unbind').addEventListener('click', function () { quietly(bindProgram(m, '')); });
       card.querySelector('.export').addEventListener('click', function () {
+        // The dialog adds ".pfd" to a name typed without it, before it asks
+        // about replacing a file: the path it answers is the one to write.
         quietly(Native.call('saveFileDialog').then(function (file) {
-          if (!/\.pfd$/i.test(file)) file += '.pfd';
           return Profiles.exportTo(m.index, file);
         }).then(function () { toast(t('exported'), 'ok'); }));
       });
