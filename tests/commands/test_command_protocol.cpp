@@ -106,8 +106,8 @@ private slots:
         // describes itself and one change of one of its profiles, where
         // updates come from in this copy, and the programs a mode can be
         // bound to.
-        const QStringList added = {"getMouseSettings", "getSession", "getDeviceDescription",
-                                   "changeDevice", "getUpdateState", "listPrograms"};
+        const QStringList added = {"getMouseSettings", "getSession",     "getDeviceDescription",
+                                   "changeDevice",     "getUpdateState", "listPrograms"};
         QStringList declared;
         for (const CommandEntry& entry : commandRegistry()) {
             QVERIFY2(entry.handler || entry.onDocuments, qPrintable(entry.name));
@@ -120,7 +120,7 @@ private slots:
 
     void commandTable()
     {
-        QCOMPARE(commandRegistry().size(), 43);
+        QCOMPARE(commandRegistry().size(), 44);
         QVERIFY(!findCommand(QStringLiteral("GetDevicesList")));
         QVERIFY(!findCommand(QStringLiteral("nothing")));
         const CommandEntry* read = findCommand(QStringLiteral("readDevicesProp"));

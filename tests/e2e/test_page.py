@@ -395,7 +395,7 @@ class PageTest(unittest.TestCase):
         with open(exported, 'rb') as f:
             self.assertEqual(f.read(4), b'\x0a\x0b\x0c\x0d')
         self.assertEqual(self.home_files(), ['mode1.pfd'])
-        client.wait_js("[...document.querySelectorAll('#toasts .toast')].some(t => t.textContent === 'Profile exported')",
+        client.wait_js("[...document.querySelectorAll('#toasts .toast')].some(t => t.textContent === 'Mode exported')",
                        10, 'the export said done')
 
         client.click('#nav button[data-screen="performance"]')

@@ -337,6 +337,11 @@ class PageAccessTest(unittest.TestCase):
                 return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(self.client.process.pid),
                                        '--name', '^tesk$'], capture_output=True, text=True).stdout.split()
             window = wait_for(shown, 20, 0.2, 'the window')[0]
+
+            def managing():
+                return '_NET_ACTIVE_WINDOW' in subprocess.run(['xprop', '-root', '_NET_SUPPORTED'], capture_output=True,
+                                                             text=True).stdout
+            wait_for(managing, 20, 0.2, 'openbox to manage the screen')
             xdotool('windowactivate', '--sync', window)
             time.sleep(0.3)
             keys.press('ctrl+alt+m')
