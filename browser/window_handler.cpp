@@ -6,9 +6,35 @@
 #include "platform/platform.h"
 #include "platform/window_placement.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QWidget>
 
 namespace window_test {
+
+namespace {
+
+// {"funcname":"startWindowDrag","edges":"bottom-right"}: the edges the page
+// names ("left", "right", "top", "bottom", joined by "-"); none for a move.
+Qt::Edges dragEdges(const QString& request)
+{
+    const QJsonValue edges =
+        QJsonDocument::fromJson(request.toUtf8()).object().value(QStringLiteral("edges"));
+    Qt::Edges result;
+    for (const QString& word : edges.toString().split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("left"))
+            result |= Qt::LeftEdge;
+        else if (word == QLatin1String("right"))
+            result |= Qt::RightEdge;
+        else if (word == QLatin1String("top"))
+            result |= Qt::TopEdge;
+        else if (word == QLatin1String("bottom"))
+            result |= Qt::BottomEdge;
+    }
+    return result;
+}
+
+}  // namespace
 
 Handler::Handler(WindowHost host)
     : m_host(std::move(host))
@@ -34,6 +60,17 @@ bool Handler::OnQuery(BrowserPage* browser, const QString& request, bool persist
         if (QWidget* window = hostWindow())
             platform::windowPlacement().moveBy(window, n[0], n[1], n[2], n[3]);
         callback->Success(QString());
+        return true;
+    }
+    if (text.startsWith(R"({"funcname":"startWindowDrag")")) {
+        // The page's title bar or one of its edges was pressed: the desktop
+        // moves or resizes the window where it can ("system"), else the page
+        // does it with moveWindow ("page").
+        QWidget* window = hostWindow();
+        const bool system = window
+                            && platform::windowPlacement().startSystemDrag(
+                                window, dragEdges(QString::fromUtf8(text)));
+        callback->Success(system ? QStringLiteral("system") : QStringLiteral("page"));
         return true;
     }
     if (text == R"({"funcname":"minisizeWindow"})") {

@@ -1,5 +1,6 @@
 #pragma once
-// The one query handler: "moveWindow:dx,dy,w,h" and the minimise toggle are
+// The one query handler: "moveWindow:dx,dy,w,h", the start of a move or a
+// resize by the desktop ("startWindowDrag") and the minimise toggle are
 // carried out at once on the host window; every other query is handed to
 // the active web view as a MessageEvent for the main window's dispatcher.
 

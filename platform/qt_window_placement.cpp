@@ -1,6 +1,7 @@
 #include "platform/qt_window_placement.h"
 
 #include <QWidget>
+#include <QWindow>
 
 void QtWindowPlacement::moveBy(QWidget* window, int dx, int dy, int width, int height)
 {
@@ -29,4 +30,12 @@ void QtWindowPlacement::restore(QWidget* window)
 {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
+}
+
+bool QtWindowPlacement::startSystemDrag(QWidget* window, Qt::Edges edges)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return false;
+    return edges ? handle->startSystemResize(edges) : handle->startSystemMove();
 }

@@ -11,4 +11,5 @@ public:
     bool isMinimized(QWidget* window) const override;
     void minimize(QWidget* window) override;
     void restore(QWidget* window) override;
+    bool startSystemDrag(QWidget* window, Qt::Edges edges) override;
 };

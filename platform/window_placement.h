@@ -1,6 +1,8 @@
 #pragma once
 // Placing the frameless top-level window the page moves and minimises.
 
+#include <Qt>
+
 class QWidget;
 
 class WindowPlacement
@@ -16,4 +18,9 @@ public:
     // Minimises without activating another window.
     virtual void minimize(QWidget* window) = 0;
     virtual void restore(QWidget* window) = 0;
+    // Hands a move (no `edges`) or a resize by `edges` to the desktop while
+    // the pointer's button is held: true when it took it (a window manager
+    // on X11, the compositor on Wayland, where a window cannot place
+    // itself), false when the page must move the window itself.
+    virtual bool startSystemDrag(QWidget* window, Qt::Edges edges) = 0;
 };

@@ -206,8 +206,9 @@ bool installHtmlPackage(const QString& version)
             if (copied)
                 break;
             const auto answer = QMessageBox::critical(
-                nullptr, uiText("updateErrorTitle", "Update error!"),
-                uiText("updateFileLocked", "Failed to update tesk :(\n%1 is not accessible.")
+                nullptr, uiText("updateErrorTitle", "Update failed"),
+                uiText("updateFileLocked", "tesk could not be updated: %1 is in use or cannot be "
+                                           "written. Close the programs that use it and try again.")
                     .arg(file.second),
                 QMessageBox::Retry | QMessageBox::Cancel);
             if (answer != QMessageBox::Retry) {

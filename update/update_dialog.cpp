@@ -138,7 +138,7 @@ updateDlg::updateDlg()
     offerLayout->addWidget(m_text);
     offerLayout->addWidget(m_notes, 4);
     offerLayout->addStretch(1);
-    auto* cancel = button(first, "cancelButton", uiText("updateCancel", "cancel"), 180, 190);
+    auto* cancel = button(first, "cancelButton", uiText("updateCancel", "Cancel"), 180, 190);
     connect(cancel, SIGNAL(clicked()), this, SLOT(on_btn_closeSetuper_clicked()));
     m_update = button(first, "uninstallButton", uiText("updateUpdate", "Update"), 300, 190);
     connect(m_update, SIGNAL(clicked()), this, SLOT(on_uninstallButton_clicekd()));
@@ -177,12 +177,11 @@ updateDlg::updateDlg()
 
     QFrame* info = page(m_pages, "pageInfo");
     QLabel* latest =
-        label(info, "lb_info", uiText("updateLatest", "The current version is the latest version"),
-              60, 40);
+        label(info, "lb_info", uiText("updateLatest", "You have the latest version."), 60, 40);
     latest->setWordWrap(true);
     latest->setAlignment(Qt::AlignCenter);
     latest->setFixedSize(460, 140);
-    auto* ok = button(info, "pb_ok", uiText("updateConfirm", "confirm"), 240, 190);
+    auto* ok = button(info, "pb_ok", uiText("updateConfirm", "OK"), 240, 190);
     connect(ok, SIGNAL(clicked()), this, SLOT(on_pb_ok_clicked()));
 }
 
@@ -335,7 +334,7 @@ void updateDlg::on_clientPackageDownLoadFinished(QString version)
     m_text->setText(uiText("updateReadyRestart",
                            "The new version is ready. Restart tesk now to start using it?"));
     m_notes->hide();
-    m_update->setText(uiText("updateRestartButton", "Restart Now"));
+    m_update->setText(uiText("updateRestartButton", "Restart now"));
     disconnect(m_update, nullptr, this, nullptr);
     connect(m_update, SIGNAL(clicked()), this, SLOT(updateNow()));
     showPage(0);
@@ -357,7 +356,7 @@ void updateDlg::on_htmlPackageDownLoadFinished(QString version)
                     QDir::toNativeSeparators(programPath(QStringLiteral("view/"))));
         return;
     }
-    m_install->setText(uiText("updateComplete", "Update Complete"));
+    m_install->setText(uiText("updateComplete", "Update complete"));
     emit pagePackageInstalled();
     accept();
 }

@@ -14,6 +14,7 @@
 #include "commands/autostart_entry.h"
 #include "commands/command_registry.h"
 #include "commands/window/file_dialog.h"
+#include "commands/window/window_size.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
 
@@ -99,7 +100,11 @@ tesk::tesk()
     setWindowTitle(QStringLiteral("tesk"));
 
     const ConfMap& conf = clientConfiguration().clientConf();
-    const QSize size = clientSizeFromConf(conf);
+    // The size the user left it at, on a screen it fits; the edges and the
+    // desktop can make it anything from the page's smallest layout up.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize size = startWindowSize(clientSizeFromConf(conf), available);
     resize(size);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint);
@@ -107,8 +112,12 @@ tesk::tesk()
 
     m_webView = new TeskWebView(this);
     m_webView->resize(size);
-    setMinimumSize(size);
+    setMinimumSize(minimumWindowSize(available));
     setMouseTracking(true);
+    // The size is kept once the user stops changing it.
+    m_sizeKeeper.setSingleShot(true);
+    m_sizeKeeper.setInterval(800);
+    connect(&m_sizeKeeper, &QTimer::timeout, this, &tesk::keepWindowSize);
 
     const QUrl page = mainPageUrl();
     if (g_clientHandler) {
@@ -393,7 +402,24 @@ void tesk::resizeEvent(QResizeEvent* event)
 {
     if (m_webView)
         m_webView->resize(size());
+    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        m_sizeKeeper.start();
     QWidget::resizeEvent(event);
+}
+
+void tesk::keepWindowSize()
+{
+    // A maximised window's size is the screen's, not the user's choice.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)
+        || geometry() == QGuiApplication::primaryScreen()->availableGeometry())
+        return;
+    const QString text = sizeText(size());
+    ClientConfiguration& conf = clientConfiguration();
+    if (conf.value(QStringLiteral("clientSize")) == text)
+        return;
+    if (conf.writeAttribute(QStringLiteral("clientSize"), text)
+        == ClientConfiguration::WriteResult::Saved)
+        conf.setValue(QStringLiteral("clientSize"), text);
 }
 
 bool tesk::eventFilter(QObject* watched, QEvent* event)

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QSize>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -110,6 +111,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Writes the window's size to the configuration ("clientSize").
+    void keepWindowSize();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -127,4 +130,5 @@ private:
     PendingDocuments m_documents;
     bool m_updatesConfigured = false;
     bool m_trayNoticeShown = false;
+    QTimer m_sizeKeeper;
 };

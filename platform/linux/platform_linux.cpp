@@ -5,6 +5,7 @@
 #include "platform/desktop_session.h"
 #include "platform/linux/desktop_mouse_settings.h"
 #include "platform/linux/desktop_shell.h"
+#include "platform/linux/linux_window_placement.h"
 #include "platform/linux/portal_global_hotkeys.h"
 #include "platform/linux/proc_process_list.h"
 #include "platform/linux/x11_global_hotkeys.h"
@@ -12,7 +13,6 @@
 #include "platform/linux/x11_window_activation.h"
 #include "platform/linux/xdg_applications.h"
 #include "platform/linux/xdg_autostart.h"
-#include "platform/qt_window_placement.h"
 
 #include <QDebug>
 
@@ -57,7 +57,7 @@ std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys()
 }
 
 Slot<WindowActivation, X11WindowActivation> g_windowActivation;
-Slot<WindowPlacement, QtWindowPlacement> g_windowPlacement;
+Slot<WindowPlacement, LinuxWindowPlacement> g_windowPlacement;
 Slot<Shell, DesktopShell> g_shell;
 Slot<MouseSettings, MouseSettings, &makeDesktopMouseSettings> g_mouseSettings;
 Slot<Autostart, XdgAutostart> g_autostart;

@@ -375,9 +375,9 @@ private slots:
         QVERIFY(tray.exitAction()->text().startsWith(QChar(0x27E6)));
         // The update dialog's texts come from the same catalogues.
         setUiLanguage(QStringLiteral("zh"));
-        QCOMPARE(uiText("updateConfirm", "confirm"), QStringLiteral("确定"));
+        QCOMPARE(uiText("updateConfirm", "OK"), QStringLiteral("确定"));
         setUiLanguage(QStringLiteral("en"));
-        QCOMPARE(uiText("updateConfirm", "confirm"), QStringLiteral("confirm"));
+        QCOMPARE(uiText("updateConfirm", "OK"), QStringLiteral("OK"));
         g_exeDir = exe;
 
         // Where the configuration names no language, the desktop's decides.

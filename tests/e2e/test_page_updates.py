@@ -101,7 +101,7 @@ class PageUpdatesTest(unittest.TestCase):
             ('service error', '{"code":1}', ['--fault', '500', '--fault-answer'],
              'The update service answered with an error. Try again later.', True, 'HTTP 500'),
             ('unreadable answer', '<html>not the service</html>', [],
-             'The update service sent an answer this program cannot read. Try again later.', True,
+             'The update service sent an answer tesk cannot read. Try again later.', True,
              '<html>not the service</html>'),
             ('up to date', '{"code":1}', [], 'You have the latest version.', False, None),
             ('newer version', offer, [],

@@ -90,7 +90,7 @@ QString offer(const QString& kinds, const QString& htmlUrl, const QString& clien
         .arg(kinds, htmlUrl, clientUrl);
 }
 
-// Clicks the dialog's "Update" / "Restart Now" button once the update
+// Clicks the dialog's "Update" / "Restart now" button once the update
 // dialog of `pid` is on the screen.
 bool clickDialogButton(qint64 pid)
 {
@@ -201,7 +201,7 @@ private slots:
 
         // The restarted client finds itself up to date.
         m_service.upgradeAnswer = "{\"code\":1}";
-        QVERIFY(clickDialogButton(client.pid()));  // "Restart Now"
+        QVERIFY(clickDialogButton(client.pid()));  // "Restart now"
         QVERIFY(client.waitForExit(30000));
         QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
 

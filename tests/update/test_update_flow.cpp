@@ -1034,7 +1034,7 @@ private slots:
         QCOMPARE(readBytes(cacheFile(QStringLiteral("client/version"))), QByteArray("1.0.1"));
         QVERIFY(shown);
         QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("uninstallButton"))->text(),
-                 QStringLiteral("Restart Now"));
+                 QStringLiteral("Restart now"));
     }
 
     void dialogOnItsOwn()

@@ -92,6 +92,11 @@ var Native = (function () {
     moveWindow: function (dx, dy, width, height) {
       return send('moveWindow:' + [dx, dy, width, height].map(Math.round).join(','));
     },
+    // The desktop moves (no `edges`) or resizes the window while the button
+    // is held: "system"; or the page must do it with moveWindow: "page".
+    startWindowDrag: function (edges) {
+      return send(JSON.stringify({ funcname: 'startWindowDrag', edges: edges || '' }), true);
+    },
     minimize: function () { return send('{"funcname":"minisizeWindow"}'); },
     maximize: function () { fire('{"funcname":"maxsizeWindow"}'); },
     restore: function () { fire('{"funcname":"restoreWindow"}'); }

@@ -83,12 +83,16 @@
       var name = (/^zh/.test(I18n.language()) && d.productCN) || d.productName || d.DeviceID;
       // What the mouse says of itself is shown as it is: not the program's
       // words, so marked as not for translation.
-      card.innerHTML = '<h2 translate="no"></h2><div class="desc" translate="no"></div><dl></dl>';
+      // The serial number and the system's names for the mouse are for a
+      // bug report, not for every day: behind Details.
+      card.innerHTML = '<h2 translate="no"></h2><div class="desc" translate="no"></div><dl></dl>' +
+        '<details class="card-details"><summary></summary><dl></dl></details>';
       card.querySelector('h2').textContent = name;
       card.querySelector('.desc').textContent = d.description || '';
-      var dl = card.querySelector('dl');
-      [['product', d.DeviceID], ['firmware', d.Version], ['serial', d.SN], ['hardwareId', d.HardwareID], ['devicePath', d.DevicePath]]
-        .forEach(function (row) {
+      card.querySelector('summary').textContent = t('details');
+      var lists = card.querySelectorAll('dl');
+      var rows = function (dl, list) {
+        list.forEach(function (row) {
           var dt = document.createElement('dt'), dd = document.createElement('dd');
           dt.textContent = t(row[0]);
           dd.textContent = row[1] || '–';
@@ -96,6 +100,10 @@
           dl.appendChild(dt);
           dl.appendChild(dd);
         });
+      };
+      rows(lists[0], [['product', d.DeviceID], ['firmware', d.Version]]);
+      rows(lists[1], [['serial', d.SN], ['hardwareId', d.HardwareID], ['devicePath', d.DevicePath]]);
+      card.querySelector('details').addEventListener('click', function (e) { e.stopPropagation(); });
       card.addEventListener('click', function () {
         if (state.device && state.device.HardwareID === d.HardwareID) return;
         state.device = d;
