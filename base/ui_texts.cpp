@@ -51,6 +51,9 @@ QStringList catalogueNames(const QString& code)
     if (!form.match(name).hasMatch())
         return {};
     QStringList names{name};
+    // Hong Kong writes traditional characters, as Taiwan does.
+    if (name == QLatin1String("zh_HK"))
+        names.append(QStringLiteral("zh_TW"));
     const int cut = name.indexOf(QLatin1Char('_'));
     if (cut > 0)
         names.append(name.left(cut));

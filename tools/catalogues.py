@@ -12,6 +12,10 @@ with any gettext project.
     catalogues.py check ROOT            exit 1 when po/tesk.pot is not what
                                         the code holds, or a catalogue has
                                         entries the template has not
+    catalogues.py linux ROOT OUT_DIR    write the desktop entry and the
+                                        AppStream metainfo with every
+                                        language's texts (resources/linux/
+                                        holds their English)
     catalogues.py compile ROOT PAGE_JS NATIVE_DIR
                                         check every po/*.po with msgfmt and
                                         write the compiled catalogues: the
@@ -84,11 +88,46 @@ def native_texts(root):
     return found
 
 
+# The desktop entry's and the AppStream metainfo's texts: their keys name
+# the field, in the order the file has them.
+DESKTOP = 'resources/linux/org.tesk.Tesk.desktop'
+METAINFO = 'resources/linux/org.tesk.Tesk.metainfo.xml'
+DESKTOP_FIELDS = ('GenericName', 'Comment', 'Keywords')
+METAINFO_ELEMENT = re.compile(r'^(\s*)<(summary|p|li|caption)>(.*?)</\2>', re.M | re.S)
+
+
+def desktop_texts(root):
+    with open(os.path.join(root, DESKTOP), encoding='utf-8') as f:
+        lines = f.read().splitlines()
+    found = []
+    for field in DESKTOP_FIELDS:
+        for line in lines:
+            if line.startswith(field + '='):
+                found.append(('desktop' + field, line[len(field) + 1:], DESKTOP))
+    return found
+
+
+def metainfo_elements(text):
+    """(key, English, match) of every translatable element, numbered by kind."""
+    counts, found = {}, []
+    for m in METAINFO_ELEMENT.finditer(text):
+        kind = m.group(2)
+        counts[kind] = counts.get(kind, 0) + 1
+        english = ' '.join(m.group(3).split())
+        found.append(('metainfo%s%d' % (kind.capitalize(), counts[kind]), english, m))
+    return found
+
+
+def metainfo_texts(root):
+    with open(os.path.join(root, METAINFO), encoding='utf-8') as f:
+        return [(key, english, METAINFO) for key, english, _ in metainfo_elements(f.read())]
+
+
 def code_texts(root):
     """(key, English, file) of every text, the page's first; a key given
     two different texts is an error."""
     seen, entries = {}, []
-    for key, text, where in page_texts(root) + native_texts(root):
+    for key, text, where in page_texts(root) + native_texts(root) + desktop_texts(root) + metainfo_texts(root):
         if key in seen:
             if seen[key] != text:
                 sys.exit('catalogues: the key %s has two texts: %r and %r' % (key, seen[key], text))
@@ -253,11 +292,81 @@ def compile_(root, page_js, native_dir):
                    json.dumps(table, ensure_ascii=False, sort_keys=True, indent=0) + '\n')
 
 
+# A catalogue's name as desktop entries and AppStream name a language.
+LOCALE_OF = {'zh': 'zh_CN'}
+
+
+def complete_tables(root):
+    """language -> key -> text of the catalogues (not the pseudo-locale),
+    a regional one with its base language's texts beneath its own."""
+    languages = compiled(root)
+    languages.pop(PSEUDO, None)
+    merged = {}
+    for name, table in languages.items():
+        merged[name] = dict(table)
+        for base in fallbacks(name)[1:]:
+            for key, text in languages.get(base, {}).items():
+                merged[name].setdefault(key, text)
+    return merged
+
+
+def fallbacks(name):
+    """"zh_HK" -> ["zh_HK", "zh_TW", "zh"]: the catalogues a language reads,
+    most particular first. Hong Kong writes traditional characters, as
+    Taiwan does."""
+    names = [name]
+    if name == 'zh_HK':
+        names.append('zh_TW')
+    if '_' in name:
+        names.append(name.split('_')[0])
+    return names
+
+
+def xml_escape(text):
+    return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
+
+
+def linux(root, out_dir):
+    tables = complete_tables(root)
+    order = sorted(name for name in tables if name != 'en')
+    with open(os.path.join(root, DESKTOP), encoding='utf-8') as f:
+        lines = f.read().splitlines()
+    out = []
+    for line in lines:
+        if re.match(r'^[A-Za-z]+\[', line):
+            continue  # a translation written by hand: the catalogues' win
+        out.append(line)
+        field = line.split('=', 1)[0]
+        if field in DESKTOP_FIELDS:
+            for name in order:
+                text = tables[name].get('desktop' + field)
+                if text:
+                    out.append('%s[%s]=%s' % (field, LOCALE_OF.get(name, name), text))
+    write_file(os.path.join(out_dir, os.path.basename(DESKTOP)), '\n'.join(out) + '\n')
+
+    with open(os.path.join(root, METAINFO), encoding='utf-8') as f:
+        text = f.read()
+    pieces, at = [], 0
+    for key, english, m in metainfo_elements(text):
+        pieces.append(text[at:m.end()])
+        at = m.end()
+        for name in order:
+            translated = tables[name].get(key)
+            if translated:
+                pieces.append('\n%s<%s xml:lang="%s">%s</%s>' % (m.group(1).lstrip('\n'), m.group(2),
+                                                                 LOCALE_OF.get(name, name).replace('_', '-'),
+                                                                 xml_escape(translated), m.group(2)))
+    pieces.append(text[at:])
+    write_file(os.path.join(out_dir, os.path.basename(METAINFO)), ''.join(pieces))
+
+
 def main(argv):
     if len(argv) >= 2 and argv[0] == 'extract':
         return extract(argv[1])
     if len(argv) >= 2 and argv[0] == 'check':
         return check(argv[1])
+    if len(argv) >= 3 and argv[0] == 'linux':
+        return linux(argv[1], argv[2])
     if len(argv) >= 4 and argv[0] == 'compile':
         return compile_(argv[1], argv[2], argv[3])
     sys.exit(__doc__)

@@ -351,8 +351,9 @@ void updateDlg::on_htmlPackageDownLoadFinished(QString version)
     if (!installHtmlPackage(version)) {
         // Not "complete": the dialog stays and says so.
         showFailure(uiText("updatePageNotWritten",
-                           "The new page could not be written: the disk is full, or its folder "
-                           "cannot be written. Free some space and check for updates again."),
+                           "The new screens of tesk could not be written: the disk is full, or "
+                           "their folder cannot be written. Free some space and check for "
+                           "updates again."),
                     QDir::toNativeSeparators(programPath(QStringLiteral("view/"))));
         return;
     }

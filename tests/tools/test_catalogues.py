@@ -23,7 +23,7 @@ class CataloguesTest(unittest.TestCase):
         # A copy of what the tool reads: the page's table, the native
         # sources and the catalogues.
         self.root = tempfile.mkdtemp(prefix='tesk-po-')
-        for part in ('po', 'view/js') + catalogues.NATIVE_FOLDERS:
+        for part in ('po', 'view/js', 'resources/linux') + catalogues.NATIVE_FOLDERS:
             shutil.copytree(os.path.join(ROOT, part), os.path.join(self.root, part), dirs_exist_ok=True)
 
     def tearDown(self):
@@ -45,17 +45,17 @@ class CataloguesTest(unittest.TestCase):
         with open(path, encoding='utf-8') as f:
             source = f.read()
         with open(path, 'w', encoding='utf-8') as f:
-            f.write(source.replace('uiText("trayExit", "Exit")', 'uiText("trayExit", "Quit")'))
+            f.write(source.replace('uiText("trayOpen", "Open")', 'uiText("trayOpen", "Show tesk")'))
         result = run('check', self.root)
         self.assertEqual(result.returncode, 1)
         self.assertIn('tesk.pot is not what the code holds', result.stderr)
-        self.assertIn('trayExit translates an old English text', result.stderr)
+        self.assertIn('trayOpen translates an old English text', result.stderr)
         # The old translation is not shown for the new text.
         run('extract', self.root)
         result, out = self.compiled()
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(os.path.join(out, 'zh.json'), encoding='utf-8') as f:
-            self.assertNotIn('"trayExit"', f.read())
+            self.assertNotIn('"trayOpen"', f.read())
 
     def test_a_translation_keeps_its_placeholders(self):
         # zh.po holds activeStageIs already: a second entry for the same key

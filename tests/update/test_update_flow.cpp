@@ -1181,9 +1181,9 @@ private slots:
         auto* detailsButton = dialog.findChild<QPushButton*>(QStringLiteral("pb_details"));
         QVERIFY(waitUntil([&] { return detailsButton->isVisible(); }, 30000));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_install"))->text(),
-                 QStringLiteral("The new page could not be written: the disk is full, or its "
-                                "folder cannot be written. Free some space and check for "
-                                "updates again."));
+                 QStringLiteral("The new screens of tesk could not be written: the disk is "
+                                "full, or their folder cannot be written. Free some space and "
+                                "check for updates again."));
         QVERIFY(dialog.isVisible() && !closed && !installed);
         QCOMPARE(readBytes(inTheWay), QByteArray("a file"));
     }

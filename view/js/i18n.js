@@ -110,10 +110,12 @@ var I18n = (function () {
   var numbers = new Intl.NumberFormat();
 
   // "zh-TW" -> ["zh_TW", "zh"]: the catalogue names to look in, most
-  // particular first.
+  // particular first. Hong Kong writes traditional characters, as Taiwan
+  // does: "zh-HK" reads Taiwan's catalogue before the simplified one.
   function catalogueNames(code) {
     var parts = code.replace(/-/g, '_').split('_');
     var names = [parts.join('_')];
+    if (names[0] === 'zh_HK') names.push('zh_TW');
     if (parts.length > 1) names.push(parts[0]);
     return names;
   }
