@@ -47,6 +47,18 @@ foreach(doc changelog tesk.1)
     DEPENDS ${TESK_LINUX_DIR}/${doc} VERBATIM)
   list(APPEND package_outputs ${TESK_PACKAGE_WORK}/${doc}.gz)
 endforeach()
+# The desktop entry and the AppStream metainfo in every language of the
+# catalogues (po/), from their English in resources/linux/.
+file(GLOB linux_catalogues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+add_custom_command(
+  OUTPUT ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.desktop ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.metainfo.xml
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/catalogues.py linux ${CMAKE_SOURCE_DIR}
+    ${TESK_PACKAGE_WORK}/linux
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/catalogues.py ${linux_catalogues} ${TESK_LINUX_DIR}/${TESK_APP_ID}.desktop
+    ${TESK_LINUX_DIR}/${TESK_APP_ID}.metainfo.xml
+  VERBATIM)
+list(APPEND package_outputs ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.desktop
+  ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.metainfo.xml)
 set(TESK_ICON_SIZES 16 24 32 48 64 128 256)
 if(RSVG_CONVERT)
   foreach(size ${TESK_ICON_SIZES})
@@ -65,8 +77,8 @@ add_custom_target(tesk_package_files ALL DEPENDS ${package_outputs})
 
 install(FILES ${TESK_LINUX_DIR}/${TESK_APP_ID}.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${TESK_LINUX_DIR}/${TESK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${TESK_LINUX_DIR}/${TESK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TESK_PACKAGE_WORK}/tesk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TESK_LINUX_DIR}/copyright ${TESK_PACKAGE_WORK}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -89,7 +101,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # that reaches the user's mice is recommended (without it the client says how
 # to get it, and the demo mouse still works).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ratbagd")
+# Qt's own texts in the user's language (its dialogs' buttons) come from
+# Debian's catalogues for Qt.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ratbagd, qttranslations5-l10n")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)

@@ -36,8 +36,9 @@ packages=(
   # The desktop portal as Debian 12's KDE session runs it: the hot-key test
   # binds through it.
   xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
-  # The translation catalogues are checked by gettext's own msgfmt
-  gettext
+  # The translation catalogues are checked by gettext's own msgfmt; Qt's
+  # own texts (its dialogs' buttons) come from Debian's catalogues for Qt
+  gettext qttranslations5-l10n
   # A tray host and a window manager on the tests' X server
   trayer openbox
 )

@@ -298,7 +298,7 @@ LOCALE_OF = {'zh': 'zh_CN'}
 
 def complete_tables(root):
     """language -> key -> text of the catalogues (not the pseudo-locale),
-    a regional one with its base language's texts beneath its own."""
+    a regional one with the texts it shares beneath its own (fallbacks)."""
     languages = compiled(root)
     languages.pop(PSEUDO, None)
     merged = {}
@@ -311,15 +311,17 @@ def complete_tables(root):
 
 
 def fallbacks(name):
-    """"zh_HK" -> ["zh_HK", "zh_TW", "zh"]: the catalogues a language reads,
-    most particular first. Hong Kong writes traditional characters, as
-    Taiwan does."""
-    names = [name]
+    """"zh_HK" -> ["zh_HK", "zh_TW"]: the catalogues whose texts count as a
+    language's own, most particular first. Hong Kong writes traditional
+    characters, as Taiwan does; neither counts the simplified ones (a
+    reader of traditional characters would see them as another script)."""
     if name == 'zh_HK':
-        names.append('zh_TW')
+        return ['zh_HK', 'zh_TW']
+    if name == 'zh_TW':
+        return ['zh_TW']
     if '_' in name:
-        names.append(name.split('_')[0])
-    return names
+        return [name, name.split('_')[0]]
+    return [name]
 
 
 def xml_escape(text):

@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/page_events.h"
 #include "base/program_paths.h"
+#include "base/qt_translations.h"
 #include "base/ui_texts.h"
 #include "browser/browser_page.h"
 #include "browser/client_handler.h"
@@ -261,6 +262,7 @@ void tesk::followConfiguredLanguage()
 void tesk::setUiLanguage(const QString& language)
 {
     ::setUiLanguage(language);
+    followQtTranslations(language);
     if (m_tray)
         m_tray->retranslate();
 }

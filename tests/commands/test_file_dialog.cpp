@@ -5,6 +5,7 @@
 // file, so the path answered is the one approved; a cancel answers
 // nothing.
 
+#include "base/qt_translations.h"
 #include "commands/window/file_dialog.h"
 
 #include <QApplication>
@@ -166,6 +167,38 @@ private slots:
                 typeAndAccept(dialog, QStringLiteral("mode2.pfd"));
         });
         QCOMPARE(showFileDialog(&m_window, choice), file);
+    }
+
+    // Qt's own words in the dialog (its buttons, its labels) follow the
+    // program's language, from the system's catalogues for Qt; back in
+    // English when the language is.
+    void qtsOwnWordsFollowTheLanguage()
+    {
+        const struct
+        {
+            const char* language;
+            const char* cancel;
+        } cases[] = {{"de", "Abbrechen"},
+                     {"fr", "Annuler"},
+                     {"ja", "キャンセル"},
+                     {"zh-TW", "取消"},
+                     {"en", "Cancel"}};
+        for (const auto& c : cases) {
+            followQtTranslations(QString::fromLatin1(c.language));
+            QStringList buttons;
+            ModalWatcher watcher([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                if (!dialog)
+                    return;
+                for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                    buttons << b->text().remove(QLatin1Char('&'));
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            });
+            showFileDialog(&m_window, exportChoice());
+            QVERIFY2(buttons.contains(QString::fromUtf8(c.cancel)),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.language),
+                                                             buttons.join(QLatin1Char('|')))));
+        }
     }
 };
 

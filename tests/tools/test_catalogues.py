@@ -2,6 +2,7 @@
 is what the code holds, a translation that loses what is filled in at run
 time is refused, and what is untranslated or fuzzy shows the English."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -87,6 +88,27 @@ class CataloguesTest(unittest.TestCase):
         pseudo = catalogues.json.load(open(os.path.join(out, 'qps_ploc.json'), encoding='utf-8'))
         self.assertTrue(pseudo['activeStageIs'].startswith('⟦') and '%1' in pseudo['activeStageIs'])
         self.assertEqual(set(pseudo), {k for k, _, _ in catalogues.code_texts(self.root)})
+
+    def test_every_language_the_settings_offer_is_translated(self):
+        """A language is offered once its catalogue (with the ones it reads
+        beneath it) has 95 % of the texts: the rest would show in English."""
+        with open(os.path.join(ROOT, 'view', 'index.html'), encoding='utf-8') as f:
+            page = f.read()
+        select = re.search(r'<select id="set-language">(.*?)</select>', page, re.S).group(1)
+        offered = [code.replace('-', '_') for code in re.findall(r'<option value="([^"]+)"', select)]
+        tables = catalogues.complete_tables(ROOT)
+        total = len(catalogues.code_texts(ROOT))
+        short = {}
+        for name in offered:
+            if name == 'en':
+                continue
+            share = len(tables.get(name, {})) / total
+            if share < 0.95:
+                short[name] = '%.0f %%' % (100 * share)
+        self.assertEqual(short, {}, 'offered below 95 %')
+        # And a finished catalogue is offered.
+        finished = {name for name, table in tables.items() if len(table) / total >= 0.95}
+        self.assertEqual(finished - set(offered), set(), 'finished but not offered')
 
 
 if __name__ == '__main__':
