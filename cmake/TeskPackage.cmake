@@ -49,6 +49,7 @@ foreach(doc changelog tesk.1)
 endforeach()
 # The desktop entry and the AppStream metainfo in every language of the
 # catalogues (po/), from their English in resources/linux/.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB linux_catalogues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
 add_custom_command(
   OUTPUT ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.desktop ${TESK_PACKAGE_WORK}/linux/${TESK_APP_ID}.metainfo.xml

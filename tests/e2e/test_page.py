@@ -430,6 +430,33 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(client.js("document.querySelectorAll('#toasts .toast.error').length"), 0)
         self.assertEqual(self.home_files(), [])
 
+    def test_technical_words_wait_behind_details(self):
+        """What only a bug report needs (the system's names for the mouse, its
+        raw reports, a failed command's own message) is behind Details; what
+        the user reads first is in words."""
+        client = self.start()
+        card = '.device-card'
+        visible = client.js("document.querySelector(%r).innerText" % card)
+        self.assertNotIn(MOUSE, visible)
+        self.assertNotIn('/dev/', visible)
+        client.click(card + ' .card-details summary')
+        self.assertIn(MOUSE, client.js("document.querySelector(%r).innerText" % card))
+        self.assertFalse(client.js("document.querySelector('#device-live .raw').open"))
+        # A command that fails: said in words, its own message behind Details.
+        client.js("Native.call('openUrl', {url: 'file:///etc/passwd'}).catch(function () {}); true")
+        client.wait_js("document.querySelectorAll('.toast.error').length > 0", 10, 'the failure said')
+        toast = client.js("document.querySelector('.toast.error > span').textContent")
+        self.assertEqual(toast, 'Something went wrong, and tesk could not finish that.')
+        self.assertNotIn('openUrl', client.js("document.querySelector('.toast.error').innerText"))
+        client.click('.toast.error .toast-action')
+        self.assertIn('openUrl refused', client.js("document.querySelector('.toast.error').innerText"))
+        client.console_errors.clear()  # the refused command is reported in the page's console
+        # A macro a button plays says how often in words, not "1 times".
+        client.click('#nav button[data-screen="buttons"]')
+        client.choose('#button-rows tr[data-button="7"] .button-kind', '5')
+        self.assertIn('Times played', client.js("document.querySelector('#button-rows tr[data-button=\"7\"]')"
+                                                ".innerText"))
+
     def test_hot_plug_and_settings(self):
         client = self.start()
         second = 'HX\\VID_F0D1&PID_0001&MI_01\\7'
