@@ -147,8 +147,8 @@ class PageUpdatesTest(unittest.TestCase):
             ('installed, no update key', UNKEYED, True, False,
              "This copy was installed by the system's package manager, which keeps it up to date."),
             ('installed, with a key', KEYED, True, True,
-             "This copy was installed by the system's package manager: program updates come from it; "
-             "page updates are still offered here."),
+             "The system's package manager updates this copy of tesk; updates of its screens can "
+             "still be checked for here."),
             ('portable, with a key', KEYED, False, True, None),
         ]
         for name, binary, installed, button, says in cases:
