@@ -72,7 +72,7 @@ ProgramFolders chooseProgramFolders(const QString& programFolder)
         return folders;
     }
     folders.base = withSlash(xdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/tesk"));
-    folders.logFile = xdgFolder("XDG_STATE_HOME", ".local/state") + QStringLiteral("/tesk/web.log");
+    folders.logFile = userStateFolder() + QStringLiteral("/web.log");
     return folders;
 }
 
@@ -169,6 +169,11 @@ ProgramFolders settleProgramFolders(const QString& programFolder)
             LOG_WARNING(QStringLiteral("the user's data folder is incomplete: ") + error);
     }
     return folders;
+}
+
+QString userStateFolder()
+{
+    return xdgFolder("XDG_STATE_HOME", ".local/state") + QStringLiteral("/tesk");
 }
 
 bool installedCopy()

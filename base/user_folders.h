@@ -55,6 +55,11 @@ bool seedPageCopy(const QString& programFolder, const QString& dataFolder,
 // program goes on with what it has.
 ProgramFolders settleProgramFolders(const QString& programFolder);
 
+// This user's state folder for tesk, "$XDG_STATE_HOME/tesk" (by default
+// "~/.local/state/tesk"), whatever the copy: what the program keeps per user
+// and not per copy lives there.
+QString userStateFolder();
+
 // True when this process runs as an installed copy (set by
 // settleProgramFolders).
 bool installedCopy();

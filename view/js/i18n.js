@@ -106,7 +106,12 @@ var I18n = (function () {
     // The mice while the mouse service is first asked, and a mouse whose
     // settings this computer cannot keep.
     lookingForMice: 'Looking for your mice…',
-    hostStoreOff: 'tesk has no home folder to keep this mouse\'s macros and settings in: they last until tesk quits.'
+    hostStoreOff: 'tesk has no home folder to keep this mouse\'s macros and settings in: they last until tesk quits.',
+    // Online updates: an answer of the update service that tesk does not trust.
+    checkUnsigned: "The update service sent an answer without the signature of tesk's makers, so tesk did not trust it. Try again later; if this keeps happening, something on your connection may be changing it.",
+    checkBadSignature: "The update service sent an answer whose signature is not the one of tesk's makers, so tesk did not trust it. Try again later; if this keeps happening, something on your connection may be changing it.",
+    checkExpired: "The update service sent an answer that is out of date. Check that your computer's date and time are right, then try again.",
+    checkStale: 'The update service sent an older answer than one tesk has already had, so tesk did not trust it. Try again later.'
   };
   var catalogues = {};
   var language = 'en';
