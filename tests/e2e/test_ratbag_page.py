@@ -277,6 +277,51 @@ class RatbagPageTest(unittest.TestCase):
         client.wait_js("document.querySelector('.dpi-stage[data-index=\"1\"] .dpi-value').value === %r" % before, 10)
         client.console_errors.clear()  # the refused command is reported in the page's console
 
+    def test_a_slow_and_hostile_daemon_never_holds_the_page(self):
+        """A daemon that takes seconds over every call: the page's other
+        commands and its screens answer at once while a change waits, and
+        the change lands. Values of the wrong types change nothing; the
+        daemon gone in the middle of a call leaves the page saying why, the
+        client running."""
+        self.bus.start_standin(api=1, devices=[G502])
+        client = self.start()
+        client.wait_js("App.state.mouse !== null", 15, 'the mouse')
+        client.click('#nav button[data-screen="performance"]')
+        self.bus.hook('slow_down', 1500)
+        client.type_into('.dpi-stage[data-index="1"] .dpi-value', '1600')
+        started = time.monotonic()
+        client.js("Native.call('getSession').then(function () { window.sessionAnswered = performance.now(); })")
+        answered = client.js("window.sessionAnswered !== undefined")
+        self.assertTrue(answered or wait_for(lambda: client.js("window.sessionAnswered !== undefined"), 1, 0.05))
+        self.assertLess(time.monotonic() - started, 1.0, 'an answer while the daemon is slow')
+        client.click('#nav button[data-screen="buttons"]')
+        self.assertLess(time.monotonic() - started, 2.0, 'another screen while the daemon is slow')
+        self.assertTrue(client.js("document.getElementById('screen-buttons').classList.contains('active')"))
+        def stage_2():
+            value = self.bus.get_property(ROOT + '/resolution/hidraw3/p0/r1',
+                                          'org.freedesktop.ratbag1.Resolution', 'Resolution')
+            while hasattr(value, 'value'):
+                value = value.value
+            return value[0] if isinstance(value, list) else value
+        wait_for(lambda: stage_2() == 1600, 60, 0.5, 'the change in the daemon (last %r)' % stage_2())
+        self.bus.hook('slow_down', 0)
+
+        # Wrong types: dropped, the page goes on showing the mouse.
+        self.bus.hook('send_wrong_types')
+        time.sleep(1)
+        self.assertIsNone(client.process.poll())
+        self.assertTrue(client.js("App.state.mouse !== null"))
+
+        # Gone mid-call.
+        client.click('#nav button[data-screen="performance"]')
+        self.bus.hook('vanish_on_next_call')
+        client.type_into('.dpi-stage[data-index="2"] .dpi-value', '2400')
+        client.wait_js("!document.getElementById('no-device').hidden", 20, 'the no-mouse state')
+        client.wait_js("document.getElementById('no-device-hint').textContent.includes('sudo systemctl start ratbagd')",
+                       10, 'how to start the daemon again')
+        self.assertIsNone(client.process.poll())
+        client.console_errors.clear()  # the failed change is reported in the page's console
+
     def test_without_a_mouse_the_device_screen_says_why(self):
         """Not installed (nothing on the bus can start it), installed but not
         starting, no system bus at all (Debian's ratbagd is installed here),
