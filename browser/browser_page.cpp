@@ -22,7 +22,7 @@ std::atomic<int> g_nextIdentifier{1};
 }
 
 BrowserPage::BrowserPage(bool popup, QObject* parent)
-    : QWebEnginePage(parent)
+    : QWebEnginePage(engineProfile(), parent)
     , m_identifier(g_nextIdentifier++)
     , m_popup(popup)
 {
