@@ -14,6 +14,7 @@
 #include "browser/tesk_web_view.h"
 #include "commands/window/tesk.h"
 #include "device/device_library_choice.h"
+#include "device/device_worker.h"
 #include "device/devices_handler.h"
 #include "platform/platform.h"
 #include "platform/runtime_folder.h"
@@ -86,6 +87,8 @@ cefApplication::cefApplication(int& argc, char** argv)
 void cefApplication::loadDeviceLibrary()
 {
     setDeviceListRefresh(nullptr);
+    // The page's device commands still waiting use the binding that goes.
+    DeviceWorker::instance().drain();
     delete m_devicesHandler;
     const DeviceLibraryChoice choice = currentDeviceLibraryChoice();
     if (!choice.refused.isEmpty())
@@ -109,6 +112,7 @@ cefApplication::~cefApplication()
     m_updateCheck = nullptr;
     delete m_mainWindow;
     m_mainWindow = nullptr;
+    DeviceWorker::instance().drain();
     delete m_devicesHandler;
     m_devicesHandler = nullptr;
     if (g_application == this)

@@ -108,9 +108,9 @@ ProgramFolders chooseProgramFolders(const QString& programFolder)
     const QString data = userBaseFolder("XDG_DATA_HOME", ".local/share");
     if (!data.isEmpty())
         folders.base = withSlash(data + QStringLiteral("/tesk"));
-    const QString state = userBaseFolder("XDG_STATE_HOME", ".local/state");
+    const QString state = userStateFolder();
     if (!state.isEmpty())
-        folders.logFile = state + QStringLiteral("/tesk/web.log");
+        folders.logFile = state + QStringLiteral("/web.log");
     else
         folders.storesOff << QStringLiteral(
             "no state folder of this user's (HOME and XDG_STATE_HOME name none): no log is kept");
@@ -219,6 +219,12 @@ ProgramFolders settleProgramFolders(const QString& programFolder)
             LOG_WARNING(QStringLiteral("the user's data folder is incomplete: ") + error);
     }
     return folders;
+}
+
+QString userStateFolder()
+{
+    const QString state = userBaseFolder("XDG_STATE_HOME", ".local/state");
+    return state.isEmpty() ? QString() : state + QStringLiteral("/tesk");
 }
 
 bool installedCopy()

@@ -76,6 +76,12 @@ bool seedPageCopy(const QString& programFolder, const QString& dataFolder,
 // has (the caller ends an installed copy whose `base` is empty).
 ProgramFolders settleProgramFolders(const QString& programFolder);
 
+// This user's state folder for tesk, "$XDG_STATE_HOME/tesk" (by default
+// "~/.local/state/tesk"), whatever the copy: what the program keeps per user
+// and not per copy lives there. Empty when the user has no state folder
+// (userBaseFolder): then nothing of that is kept.
+QString userStateFolder();
+
 // True when this process runs as an installed copy (set by
 // settleProgramFolders).
 bool installedCopy();

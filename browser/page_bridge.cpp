@@ -117,12 +117,15 @@ void PageBridge::deliverAnswer(int id, bool persistent, bool success, int code, 
     auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;  // cancelled meanwhile
+    // An answer given on another thread arrives here after its query may
+    // have been let go (the job that answered has ended): it still counts,
+    // unless the query was cancelled in between.
     auto callback = it->lock();
-    if (!callback || callback->isCancelled()) {
+    if (callback && callback->isCancelled()) {
         m_pending.erase(it);
         return;
     }
-    if (!persistent)
+    if (!persistent || !callback)
         m_pending.erase(it);
     emit answer(id, success, code, text);
 }

@@ -6,6 +6,7 @@
 #include "commands/byte_text.h"
 #include "commands/command_host.h"
 #include "commands/command_registry.h"
+#include "device/device_worker.h"
 #include "device/devices_handler.h"
 
 #include <QJsonArray>
@@ -100,11 +101,12 @@ QString deviceListJson(const DeviceListBlock& block, const QString& confText)
 
 namespace {
 
-void getDevicesList(devices_handler* h, const CallbackPtr& cb)
+// `confText`: the configuration as it was when the page asked (its
+// products' names), read on the window's thread.
+void getDevicesList(devices_handler* h, const QString& confText, const CallbackPtr& cb)
 {
     const DeviceListBlock block = h ? h->listDevices() : DeviceListBlock();
-    const QString json = deviceListJson(
-        block, block.count() > 0 ? clientConfiguration().clientConfText() : QString());
+    const QString json = deviceListJson(block, block.count() > 0 ? confText : QString());
     if (json.isNull())
         cb->Failure(0, QStringLiteral("queryProfile load xml file failed!"));
     else
@@ -261,16 +263,23 @@ void changeDevice(devices_handler* h, const QVariantMap& p, const CallbackPtr& c
         cb->Failure(0, QStringLiteral("changeDevice failed!"));
 }
 
-// Runs a device handler with the device library binding of the program.
+// Runs a device handler with the device library binding of the program,
+// on the device thread: the window's thread goes on at once, and the page
+// is answered when the library is done. The binding stays until every job
+// posted has run (DeviceWorker::drain).
 template <void (*Handler)(devices_handler*, const QVariantMap&, const CallbackPtr&)>
 void withDevices(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
-    Handler(devices_handler::current(), params, callback);
+    devices_handler* h = devices_handler::current();
+    DeviceWorker::instance().post([h, params, callback] { Handler(h, params, callback); });
 }
 
 void listDevices(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 {
-    getDevicesList(devices_handler::current(), callback);
+    devices_handler* h = devices_handler::current();
+    const QString confText = clientConfiguration().clientConfText();
+    DeviceWorker::instance().post(
+        [h, confText, callback] { getDevicesList(h, confText, callback); });
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ json describeFeatures(const Features& f)
             {"onboardModes", f.onboardModes},
             {"renameProfiles", f.renameProfiles},
             {"macrosOnMouse", f.macrosOnMouse},
+            {"hostStore", f.hostStore},
             {"dpiActions", bytesOf(f.dpiActions)},
             {"modeActions", bytesOf(f.modeActions)},
             {"modeTarget", f.modeTarget},
@@ -274,6 +275,7 @@ Features readFeatures(const json& value, const std::string& path)
     f.onboardModes = r.boolean("onboardModes").value_or(false);
     f.renameProfiles = r.boolean("renameProfiles").value_or(false);
     f.macrosOnMouse = r.boolean("macrosOnMouse").value_or(false);
+    f.hostStore = r.boolean("hostStore").value_or(true);
     f.dpiActions = readBytes(r.array("dpiActions", 16), r.path("dpiActions"), 255);
     f.modeActions = readBytes(r.array("modeActions", 16), r.path("modeActions"), 255);
     f.modeTarget = r.boolean("modeTarget").value_or(false);

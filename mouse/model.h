@@ -93,9 +93,12 @@ struct Features
     bool lift = false;
     bool stageColors = false;
     bool dataReports = false;
-    bool onboardModes = false;         // each profile keeps its own settings on the mouse
-    bool renameProfiles = false;       // a profile's name can be changed
-    bool macrosOnMouse = false;        // the client's macro slots live on the mouse itself
+    bool onboardModes = false;    // each profile keeps its own settings on the mouse
+    bool renameProfiles = false;  // a profile's name can be changed
+    bool macrosOnMouse = false;   // the client's macro slots live on the mouse itself
+    // What the mouse cannot hold (macros, lift-off, colours) is kept on
+    // this computer; false: only until the program quits (no home folder).
+    bool hostStore = true;
     std::vector<uint8_t> dpiActions;   // of a DPI button
     std::vector<uint8_t> modeActions;  // of a mode button (and a given mode where modeTarget)
     bool modeTarget = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,28 +53,65 @@ std::vector<uint8_t> encode(const HostMouse& mouse)
     return bytes;
 }
 
+std::string plainName(const std::string& text)
+{
+    std::string name;
+    for (char c : text)
+        name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
+    return name;
+}
+
 }  // namespace
 
-std::string hostMouseFile(const std::string& model)
+std::string hostStoreFolder()
 {
-    std::string folder;
     const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        folder = data;
+    if (data && data[0] == '/')
+        return std::string(data) + "/tesk/ratbag";
+    std::string home;
+    const char* given = std::getenv("HOME");
+    if (given && given[0] == '/') {
+        home = given;
     } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share";
+        // The account's own home, when it is there and the user's: never a
+        // folder everyone shares, where another user could plant a record.
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        std::vector<char> text(16384);
+        struct stat st;
+        if (::getpwuid_r(::getuid(), &entry, text.data(), text.size(), &found) == 0 && found
+            && found->pw_dir && found->pw_dir[0] == '/' && ::stat(found->pw_dir, &st) == 0
+            && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+            home = found->pw_dir;
     }
-    // The model ("usb:046d:c08b:0") as a plain file name.
-    std::string name;
-    for (char c : model)
-        name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
-    return folder + "/tesk/ratbag/" + (name.empty() ? std::string("unknown") : name) + ".mouse";
+    return home.empty() ? std::string() : home + "/.local/share/tesk/ratbag";
+}
+
+std::string hostMouseFile(const std::string& folder, const std::string& model,
+                          const std::string& place)
+{
+    if (folder.empty())
+        return std::string();
+    // The model ("usb:046d:c08b:0") and the place ("usb-1-2") as a plain
+    // file name.
+    std::string name = plainName(model.empty() ? std::string("unknown") : model);
+    if (!place.empty())
+        name += "@" + plainName(place);
+    return folder + "/" + name + ".mouse";
+}
+
+std::string modelFile(const std::string& folder, const std::string& model)
+{
+    if (folder.empty())
+        return std::string();
+    return folder + "/" + plainName(model.empty() ? std::string("unknown") : model) + ".mouse";
 }
 
 HostMouse loadHostMouse(const std::string& file)
 {
     HostMouse mouse;
+    if (file.empty())
+        return mouse;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return mouse;
@@ -115,6 +153,8 @@ HostMouse loadHostMouse(const std::string& file)
 
 bool saveHostMouse(const std::string& file, const HostMouse& mouse)
 {
+    if (file.empty())
+        return true;  // the store is off: what the mouse needs lives until the program quits
     makeFolders(file.substr(0, file.rfind('/')));
     const std::string temporary = file + ".tmp";
     const int fd =

@@ -59,12 +59,24 @@ struct HostMouse
     }
 };
 
-// Where a model's file lives: $XDG_DATA_HOME/tesk/ratbag (or
-// ~/.local/share/tesk/ratbag), named after the model.
-std::string hostMouseFile(const std::string& model);
-// A missing or damaged file reads as a mouse fresh from the factory.
+// The folder of the records: $XDG_DATA_HOME/tesk/ratbag, else
+// .local/share/tesk/ratbag below $HOME, else below the account's home when
+// it is the user's own folder; empty without any: the store is off (a
+// folder everyone shares would let another user plant or read them).
+std::string hostStoreFolder();
+// Where one mouse's record lives in `folder`: named after its model and the
+// place it is plugged in, so two mice of one model never share one.
+// Empty when the folder is (the store is off).
+std::string hostMouseFile(const std::string& folder, const std::string& model,
+                          const std::string& place);
+// The record an older copy kept for every mouse of a model: a mouse that
+// has none of its own starts from it.
+std::string modelFile(const std::string& folder, const std::string& model);
+// A missing or damaged file (or none: the store is off) reads as a mouse
+// fresh from the factory.
 HostMouse loadHostMouse(const std::string& file);
-// Written to a temporary file and renamed over the old one.
+// Written to a temporary file and renamed over the old one; with the store
+// off (no file) nothing is written and the answer is yes.
 bool saveHostMouse(const std::string& file, const HostMouse& mouse);
 
 }  // namespace hxratbag

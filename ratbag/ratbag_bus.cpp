@@ -17,6 +17,13 @@ namespace {
 constexpr int kTimeoutMs = 5000;
 std::atomic<unsigned long> g_calls{0};
 
+// Cancelled once, when the library goes: every call takes it.
+GCancellable* quitting()
+{
+    static GCancellable* cancellable = g_cancellable_new();
+    return cancellable;
+}
+
 // One synchronous call of the bus itself (the name owner's questions).
 GVariant* busCall(GDBusConnection* connection, const char* method, GVariant* parameters,
                   const GVariantType* replyType)
@@ -25,7 +32,7 @@ GVariant* busCall(GDBusConnection* connection, const char* method, GVariant* par
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        parameters, replyType, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
+        parameters, replyType, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, quitting(), &error);
     if (error) {
         logLine(std::string("org.freedesktop.DBus.") + method + " failed: " + error->message);
         g_error_free(error);
@@ -38,14 +45,14 @@ GVariant* busCall(GDBusConnection* connection, const char* method, GVariant* par
 GDBusConnection* connect(std::string* error)
 {
     GError* e = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &e);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, quitting(), &e);
     GDBusConnection* connection = nullptr;
     if (address) {
         connection = g_dbus_connection_new_for_address_sync(
             address,
             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
                                  | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &e);
+            nullptr, quitting(), &e);
         g_free(address);
     }
     if (e) {
@@ -101,6 +108,11 @@ int apiVersion(GDBusConnection* connection)
         return -1;
     }
     return g_variant_get_int32(v);
+}
+
+void cancelAll()
+{
+    g_cancellable_cancel(quitting());
 }
 
 std::vector<std::string> devicePaths(GDBusConnection* connection)
@@ -224,7 +236,7 @@ void Batch::run(int timeoutMs)
         // The parameters are sunk references; GDBus takes its own.
         g_dbus_connection_call(m_connection, kRatbagName, c.path.c_str(), c.interface.c_str(),
                                c.method.c_str(), c.parameters, c.replyType, G_DBUS_CALL_FLAGS_NONE,
-                               timeoutMs, nullptr, &Batch::onReply,
+                               timeoutMs, quitting(), &Batch::onReply,
                                new std::pair<Batch*, size_t>(this, i));
     }
     while (m_pending > 0)
@@ -272,7 +284,14 @@ std::string Properties::text(const char* name) const
 {
     std::string s;
     if (GVariant* v = typed(name, G_VARIANT_TYPE_STRING)) {
-        s = g_variant_get_string(v, nullptr);
+        gsize length = 0;
+        const gchar* chars = g_variant_get_string(v, &length);
+        if (length > kMaxTextBytes) {
+            logLine("ratbagd's " + m_path + " " + name + " is " + std::to_string(length)
+                    + " bytes long: cut to " + std::to_string(kMaxTextBytes));
+            length = kMaxTextBytes;
+        }
+        s.assign(chars, length);
         g_variant_unref(v);
     }
     return s;
@@ -304,6 +323,11 @@ std::vector<uint32_t> Properties::numbers(const char* name) const
     if (GVariant* v = typed(name, G_VARIANT_TYPE("au"))) {
         gsize n = 0;
         const auto* items = static_cast<const guint32*>(g_variant_get_fixed_array(v, &n, 4));
+        if (n > kMaxNumbers) {
+            logLine("ratbagd's " + m_path + " " + name + " holds " + std::to_string(n)
+                    + " numbers: the first " + std::to_string(kMaxNumbers) + " are kept");
+            n = kMaxNumbers;
+        }
         list.assign(items, items + n);
         g_variant_unref(v);
     }
@@ -317,8 +341,14 @@ std::vector<std::string> Properties::paths(const char* name) const
         GVariantIter it;
         g_variant_iter_init(&it, v);
         const gchar* path = nullptr;
-        while (g_variant_iter_next(&it, "&o", &path))
+        while (g_variant_iter_next(&it, "&o", &path)) {
+            if (paths.size() == kMaxPaths) {
+                logLine("ratbagd's " + m_path + " " + name + " holds more than "
+                        + std::to_string(kMaxPaths) + " objects: the first are kept");
+                break;
+            }
             paths.push_back(path);
+        }
         g_variant_unref(v);
     }
     return paths;
@@ -357,11 +387,19 @@ bool readMapping(GVariant* value, ButtonMapping* mapping)
     if (g_variant_is_of_type(payload, G_VARIANT_TYPE_UINT32)) {
         m.value = g_variant_get_uint32(payload);
     } else if (g_variant_is_of_type(payload, G_VARIANT_TYPE("a(uu)"))) {
-        GVariantIter it;
-        g_variant_iter_init(&it, payload);
-        guint32 type = 0, v = 0;
-        while (g_variant_iter_next(&it, "(uu)", &type, &v))
-            m.macro.push_back({type, v});
+        // A macro longer than any a mouse plays is not one this library
+        // can hold: it reads as a function it cannot show.
+        if (g_variant_n_children(payload) > kMaxMacroEventsHeld) {
+            logLine("a macro of " + std::to_string(g_variant_n_children(payload))
+                    + " events from ratbagd: read as unknown");
+            m.type = kActionUnknown;
+        } else {
+            GVariantIter it;
+            g_variant_iter_init(&it, payload);
+            guint32 type = 0, v = 0;
+            while (g_variant_iter_next(&it, "(uu)", &type, &v))
+                m.macro.push_back({type, v});
+        }
     }
     g_variant_unref(payload);
     *mapping = std::move(m);

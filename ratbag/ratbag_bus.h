@@ -38,6 +38,16 @@ bool nameHasOwner(GDBusConnection* connection);
 bool nameActivatable(GDBusConnection* connection);
 // The manager's APIVersion, or -1.
 int apiVersion(GDBusConnection* connection);
+
+// Ends every call waiting on the daemon at once, and fails every call made
+// afterwards: the library is going away, whatever the daemon does.
+void cancelAll();
+// The most this library holds of what the daemon sends: a longer string is
+// cut, a longer list is cut, with one log line each.
+constexpr size_t kMaxTextBytes = 1024;
+constexpr size_t kMaxNumbers = 1024;
+constexpr size_t kMaxPaths = 64;
+constexpr size_t kMaxMacroEventsHeld = 4096;
 std::vector<std::string> devicePaths(GDBusConnection* connection);
 
 // Calls sent at once and answered together. Each call's reply (or its

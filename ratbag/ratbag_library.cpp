@@ -6,19 +6,20 @@
 #include "ratbag/daemon_install.h"
 #include "ratbag/device_unit.h"
 #include "ratbag/fixed_map.h"
+#include "ratbag/mouse_place.h"
 #include "ratbag/mouse_view.h"
 #include "ratbag/ratbag_bus.h"
 #include "sim/list_block.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <unistd.h>
 
 namespace hxratbag {
 namespace {
 
 constexpr int kSupportedApis[] = {1, 2};
-constexpr auto kStartWait = std::chrono::seconds(6);
+constexpr const char* kDevicePrefix = "/org/freedesktop/ratbag1/device/";
 // One change of another program brings several signals: they are told as
 // one, this long after the first.
 constexpr guint kChangedDelayMs = 40;
@@ -38,8 +39,12 @@ HostMode& hostMode(HostMouse& host, int mode)
 
 std::string hardwareIdOf(const std::string& devicePath)
 {
-    const size_t slash = devicePath.rfind('/');
-    return "RATBAG\\" + (slash == std::string::npos ? devicePath : devicePath.substr(slash + 1));
+    // The daemon's name of the device ("hidraw3"); anything below or beside
+    // the usual place keeps its whole path, so two objects never share one.
+    const std::string prefix = kDevicePrefix;
+    if (devicePath.size() > prefix.size() && devicePath.compare(0, prefix.size(), prefix) == 0)
+        return "RATBAG\\" + devicePath.substr(prefix.size());
+    return "RATBAG\\" + devicePath;
 }
 
 RatbagLibrary& RatbagLibrary::instance()
@@ -52,15 +57,18 @@ RatbagLibrary::RatbagLibrary()
 {
     m_context = g_main_context_new();
     m_loop = g_main_loop_new(m_context, FALSE);
+    // The mice are looked for on the library's thread: the client is not
+    // kept waiting (a slow daemon takes seconds), and hears of each mouse
+    // found as of any mouse plugged in.
     m_thread = std::thread([this] { run(); });
-    // The first answer the client gets already knows the mice.
-    std::unique_lock<std::mutex> lock(m_readyLock);
-    m_readyChanged.wait_for(lock, kStartWait, [this] { return m_ready; });
 }
 
 RatbagLibrary::~RatbagLibrary()
 {
     m_eventCallback = nullptr;
+    // Whatever the daemon is doing (answering slowly, not at all), every
+    // call waiting on it ends now.
+    bus::cancelAll();
     // Quit from inside the loop: a quit before the thread reached its loop
     // would be lost and the join would wait for ever.
     GSource* quit = g_idle_source_new();
@@ -103,11 +111,14 @@ void RatbagLibrary::run()
                                            this, nullptr);
         loadAll();
     }
+    // The mice found first arrive as any mouse plugged in later does.
+    size_t found = 0;
     {
-        std::lock_guard<std::mutex> lock(m_readyLock);
-        m_ready = true;
+        std::lock_guard<std::mutex> lock(m_lock);
+        found = m_devices.size();
     }
-    m_readyChanged.notify_all();
+    for (size_t i = 0; i < found; ++i)
+        raiseChange(kArrival);
     g_main_loop_run(m_loop);
     g_main_context_pop_thread_default(m_context);
 }
@@ -148,8 +159,14 @@ bool RatbagLibrary::loadDevice(const std::string& path, Entry* entry)
         logLine("the mouse " + path + " cannot be read: left out");
         return false;
     }
-    entry->hostFile = hostMouseFile(entry->device.model);
-    entry->host = loadHostMouse(entry->hostFile);
+    // Each mouse its own record; one that has none yet starts from what an
+    // older copy kept for its model.
+    const std::string folder = hostStoreFolder();
+    entry->hostFile = hostMouseFile(folder, entry->device.model, mousePlace(path));
+    if (!entry->hostFile.empty() && ::access(entry->hostFile.c_str(), F_OK) != 0)
+        entry->host = loadHostMouse(modelFile(folder, entry->device.model));
+    else
+        entry->host = loadHostMouse(entry->hostFile);
     return true;
 }
 
@@ -234,7 +251,7 @@ void RatbagLibrary::onPropertiesChanged(GDBusConnection*, const gchar*, const gc
             GVariantIter it;
             g_variant_iter_init(&it, devices);
             const gchar* p = nullptr;
-            while (g_variant_iter_next(&it, "&o", &p))
+            while (g_variant_iter_next(&it, "&o", &p) && paths.size() < bus::kMaxPaths)
                 paths.push_back(p);
             g_variant_unref(devices);
         } else {
@@ -347,7 +364,9 @@ int RatbagLibrary::describe(const std::string& id, char* buffer, int size, int* 
         Entry* e = find(id);
         if (!e)
             return kNoSuchDevice;
-        text = mouse::describe(viewOf(e->device, e->host, m_api));
+        mouse::Device view = viewOf(e->device, e->host, m_api);
+        view.features.hostStore = !e->hostFile.empty();
+        text = mouse::describe(view);
     }
     *length = int(text.size());
     if (int(text.size()) > size)

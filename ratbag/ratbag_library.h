@@ -97,7 +97,7 @@ private:
     std::mutex m_lock;
     std::map<std::string, Entry> m_devices;  // by hardware id
     int m_api = 0;
-    LibraryState m_state = kStateNotRunning;
+    LibraryState m_state = kStateStarting;  // until the daemon was first asked
 
     std::atomic<EventCallback> m_eventCallback{nullptr};
     GMainContext* m_context = nullptr;
@@ -105,9 +105,6 @@ private:
     GDBusConnection* m_connection = nullptr;
     std::atomic<bool> m_changedPending{false};
     std::thread m_thread;
-    std::mutex m_readyLock;
-    std::condition_variable m_readyChanged;
-    bool m_ready = false;
 };
 
 // The hardware id the client knows a device by: stable while it is plugged.

@@ -17,7 +17,7 @@ mode="${1:-smoke}"
 "$root/scripts/install-deps.sh"
 build="${TESK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=(fuzz_update_package fuzz_pfd fuzz_readings fuzz_commands fuzz_kconfig fuzz_ratbag_mapping
-  fuzz_mouse_json fuzz_catalogue fuzz_desktop_entries)
+  fuzz_mouse_json fuzz_catalogue fuzz_desktop_entries fuzz_device_exports)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESK_FUZZ=ON -DTESK_TESTS=OFF -DTESK_BENCH=OFF

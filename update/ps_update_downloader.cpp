@@ -1,6 +1,7 @@
 #include "update/ps_update_downloader.h"
 
 #include "base/logging.h"
+#include "base/program_paths.h"
 #include "base/ui_texts.h"
 #include "update/package/client_install.h"
 #include "update/package/update_package.h"
@@ -98,6 +99,9 @@ PsUpdateDownloader::PsUpdateDownloader(QThread* thread, const QString& url, cons
     connect(m_stallTimer, &QTimer::timeout, this, &PsUpdateDownloader::stalled);
     m_rateTimer = new QTimer(this);
     connect(m_rateTimer, &QTimer::timeout, this, &PsUpdateDownloader::checkRate);
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, &PsUpdateDownloader::timeIsUp);
     moveToThread(thread);
     connect(thread, &QThread::started, this, &PsUpdateDownloader::start);
 
@@ -149,6 +153,8 @@ void PsUpdateDownloader::start()
                                               .arg(m_url));
         return;
     }
+    m_elapsed.start();
+    m_deadline->start(m_limits.maxDurationMs);
     sendRequest();
 }
 
@@ -163,20 +169,66 @@ void PsUpdateDownloader::checkRate()
     const qint64 now = downloadedBytes();
     const qint64 got = now - m_windowStart;
     m_windowStart = now;
-    if (got < m_limits.minBytesPerWindow)
+    if (got < m_limits.minBytesPerWindow) {
         stopSlow(uiText("updateDetailTrickle", "Less than %1 KB arrived in %2 s.")
                      .arg(m_limits.minBytesPerWindow / 1024)
                      .arg(seconds(m_limits.rateWindowMs)));
+        return;
+    }
+    if (cannotFinishInTime(now, got))
+        stopRequest(DownloadFailure::TooLong,
+                    uiText("updateDetailCannotFinish",
+                           "%1 KB of %2 KB arrived in %3 s: at this pace the rest would not "
+                           "arrive within the %4 s a download may take.")
+                        .arg((now - m_requestStart) / 1024)
+                        .arg(m_requestTotal / 1024)
+                        .arg(seconds(int(m_elapsed.elapsed())))
+                        .arg(seconds(m_limits.maxDurationMs)));
+}
+
+bool PsUpdateDownloader::cannotFinishInTime(qint64 onDisk, qint64 lastWindow) const
+{
+    if (m_requestTotal <= 0 || !m_elapsed.isValid())
+        return false;
+    const qint64 got = onDisk - m_requestStart;
+    const qint64 remaining = m_requestTotal - got;
+    if (remaining <= 0)
+        return false;
+    const qint64 elapsed = qMax<qint64>(1, m_elapsed.elapsed());
+    const qint64 left = m_limits.maxDurationMs - elapsed;
+    // Bytes per millisecond: the better of the two, so a passing dip or a
+    // slow start alone does not end a download that would finish.
+    const double pace = qMax(double(got) / double(elapsed),
+                             double(lastWindow) / double(qMax(1, m_limits.rateWindowMs)));
+    return left <= 0 || pace * double(left) < double(remaining);
+}
+
+void PsUpdateDownloader::timeIsUp()
+{
+    stopRequest(DownloadFailure::TooLong,
+                uiText("updateDetailTimeIsUp", "Not finished within the %1 s a download may take.")
+                    .arg(seconds(m_limits.maxDurationMs)));
 }
 
 void PsUpdateDownloader::stopSlow(const QString& reason)
+{
+    stopRequest(DownloadFailure::TooSlow, reason);
+}
+
+void PsUpdateDownloader::stopRequest(DownloadFailure why, const QString& reason)
 {
     if (!m_reply)
         return;
     m_stallTimer->stop();
     m_rateTimer->stop();
-    explain(DownloadFailure::TooSlow, reason + QLatin1Char('\n') + m_url);
-    m_reply->abort();  // reported as a failure; what arrived is kept for a resume
+    m_deadline->stop();
+    explain(why, reason + QLatin1Char('\n') + m_url);
+    // What arrived is kept for a resume, up to the last byte read: an
+    // aborted answer can no longer be read.
+    const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (carriesPackage(code) && !appendReceived())
+        return;        // discarded, and said so
+    m_reply->abort();  // reported as a failure
 }
 
 void PsUpdateDownloader::explain(DownloadFailure why, const QString& details)
@@ -221,6 +273,7 @@ void PsUpdateDownloader::discard(DownloadFailure why, const QString& details)
     explain(why, details);
     m_stallTimer->stop();
     m_rateTimer->stop();
+    m_deadline->stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -273,6 +326,8 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
         if (code == 416)
             return;
     }
+    if (total > 0)
+        m_requestTotal = total;
     emit finishPart(got, total);
     if (!appendReceived())
         return;
@@ -280,6 +335,7 @@ void PsUpdateDownloader::partFinished(qint64 got, qint64 total)
     if (total >= 0 && got >= total) {
         m_stallTimer->stop();
         m_rateTimer->stop();
+        m_deadline->stop();
         m_reply->deleteLater();
         m_reply = nullptr;
         m_output.close();
@@ -365,11 +421,12 @@ void PsUpdateDownloader::partFailed(QNetworkReply::NetworkError)
     const QString error = m_reply->errorString();
     m_stallTimer->stop();
     m_rateTimer->stop();
+    m_deadline->stop();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // What arrived before the connection broke is good data: the network
     // layer may report the error before the last progress step, and those
     // bytes would otherwise be lost to the resume.
-    if (carriesPackage(status))
+    if (carriesPackage(status) && m_reply->isOpen())
         appendReceived();
     m_reply->deleteLater();
     m_reply = nullptr;
@@ -395,8 +452,13 @@ void PsUpdateDownloader::unpackPackage()
 {
     QString version, error;
     UnpackFailure failure = UnpackFailure::Refused;
+    // A client package is kept beside its ready folder: should the install
+    // need administrator rights, the elevated Updater checks it again.
+    const QString keepAs = m_kind == QLatin1String("client")
+                               ? ClientInstall{programFolder(), {}}.packagePath()
+                               : QString();
     if (!unpackPackageFile(m_output.fileName(), updateCacheFolder(m_kind), m_expected, &version,
-                           &error, &failure)) {
+                           &error, &failure, keepAs)) {
         LOG_WARNING_AS(kLogSource, error.isEmpty()
                                        ? QStringLiteral("Update Error: the package is damaged")
                                        : error);

@@ -6,11 +6,13 @@
 // the limit (announced or received) is refused and deleted, an answer that
 // carries no package (a redirect, an error page) is dropped unread, a
 // connection that sends nothing for a while or too little over a longer
-// while is dropped, and the package must be signed for this kind with a
+// while is dropped, one that cannot finish within the time a download may
+// take is ended, and the package must be signed for this kind with a
 // version newer than the installed one.
 
 #include "update/package/update_package.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QNetworkReply>
@@ -29,6 +31,12 @@ struct DownloadLimits
     // 30 s, about 1 KB/s).
     qint64 minBytesPerWindow = 32 * 1024;
     int rateWindowMs = 30000;
+    // The floor alone would let a server draw 512 MiB out over days: a
+    // download ends once it has taken this long (an hour, which the dialog
+    // names), and as soon as the package's size is known and, at the pace it
+    // goes (the better of its pace so far and in the last rate window), the
+    // rest cannot arrive in the time left.
+    int maxDurationMs = 60 * 60 * 1000;
 };
 
 // The most of an answer the network layer holds before it is read.
@@ -38,6 +46,7 @@ constexpr qint64 kReplyBufferBytes = 1 << 20;
 enum class DownloadFailure {
     Unreachable,     // no connection to the server, or it went away
     TooSlow,         // too little arrived for too long
+    TooLong,         // at its pace it cannot finish within maxDurationMs
     PackageMissing,  // the server has no such package (404, 410)
     ServerError,     // the server answered something else than the package
     Refused,         // what came is no package of ours (too large, not signed)
@@ -96,6 +105,13 @@ private:
     // Stops the running request as a failure (what arrived stays for a
     // resume), saying why.
     void stopSlow(const QString& reason);
+    void stopRequest(DownloadFailure why, const QString& reason);
+    // The download has taken as long as a download may.
+    void timeIsUp();
+    // At the pace it goes, the rest of the package cannot arrive in the
+    // time left (`onDisk`: the bytes in the file now; `lastWindow`: those of
+    // the rate window just ended).
+    bool cannotFinishInTime(qint64 onDisk, qint64 lastWindow) const;
     // Says why the download failed (once: the first reason stands) and
     // logs it.
     void explain(DownloadFailure why, const QString& details);
@@ -120,7 +136,10 @@ private:
     QNetworkReply* m_reply = nullptr;
     QTimer* m_stallTimer = nullptr;
     QTimer* m_rateTimer = nullptr;
-    qint64 m_windowStart = 0;  // bytes on disk when the rate window began
+    QTimer* m_deadline = nullptr;
+    QElapsedTimer m_elapsed;     // since start()
+    qint64 m_requestTotal = -1;  // the bytes this request brings, once known
+    qint64 m_windowStart = 0;    // bytes on disk when the rate window began
     qint64 m_downloaded = 0;
     qint64 m_requestStart = 0;  // bytes on disk when the request went out
     QFile m_output;

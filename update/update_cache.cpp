@@ -8,6 +8,8 @@
 #include "base/user_folders.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "update/package/client_install.h"
+#include "update/package/elevated_install.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -79,36 +81,63 @@ bool prepareClientUpdate(QString* why, QString* details)
         return false;
     }
     QFile::remove(staged);
-    if (platform::shell().canElevate()) {
-        g_updaterNeedsElevation = true;  // the updater runs elevated from the ready folder
-        QFile::setPermissions(source, runnable);
-        return true;
+    if (!platform::shell().canElevate()) {
+        // Nothing would be installed: the user hears so now, not never.
+        LOG_WARNING_AS(kLogSource,
+                       QStringLiteral("Update Error: the updater cannot be placed in ") + exeDir());
+        if (why)
+            *why = uiText("updateNoRights",
+                          "The update cannot be installed: tesk's folder cannot be written, and "
+                          "this system offers no way to ask for the rights it needs. Install "
+                          "pkexec, or move tesk to a folder you can write to.");
+        if (details)
+            *details = QDir::toNativeSeparators(exeDir());
+        clearUpdateCache();
+        return false;
     }
-    // Nothing would be installed: the user hears so now, not never.
-    LOG_WARNING_AS(kLogSource,
-                   QStringLiteral("Update Error: the updater cannot be placed in ") + exeDir());
-    if (why)
-        *why = uiText("updateNoRights",
-                      "The update cannot be installed: tesk's folder cannot be written, and "
-                      "this system offers no way to ask for the rights it needs. Install "
-                      "pkexec, or move tesk to a folder you can write to.");
-    if (details)
-        *details = QDir::toNativeSeparators(exeDir());
-    clearUpdateCache();
-    return false;
+    // Administrator rights go only to the installed Updater, and only when
+    // nothing of it can be changed by a program of the user's before it
+    // runs; the one in the ready folder is the user's to change, and never
+    // runs so.
+    const QString installed = exeDir() + updaterName();
+    const QString unsafe = unprotectedReason(installed);
+    const QString package = ClientInstall{programFolder(), {}}.packagePath();
+    if (!unsafe.isEmpty() || !QFileInfo(package).isFile()) {
+        LOG_WARNING_AS(kLogSource,
+                       QStringLiteral("Update Error: not asking for administrator rights to run ")
+                           + installed + QStringLiteral(": ")
+                           + (unsafe.isEmpty() ? QStringLiteral("no package kept") : unsafe));
+        if (why)
+            *why = uiText("updateUnsafeUpdater",
+                          "The update cannot be installed: tesk's folder cannot be written, and "
+                          "tesk's own Updater could be changed by other programs, so tesk will "
+                          "not run it with administrator rights. Ask your administrator to "
+                          "reinstall tesk, or move tesk to a folder you can write to.");
+        if (details)
+            *details = QDir::toNativeSeparators(installed) + QLatin1Char('\n')
+                       + (unsafe.isEmpty() ? package : unsafe);
+        clearUpdateCache();
+        return false;
+    }
+    g_updaterNeedsElevation = true;
+    return true;
 }
 
 void launchUpdater()
 {
-    const QString program = QDir::toNativeSeparators(
-        g_updaterNeedsElevation ? updateCacheFolder(QStringLiteral("client"))
-                                      + QStringLiteral("/ready/") + updaterName()
-                                : exeDir() + updaterName());
+    // Always the installed Updater: with administrator rights needed, it
+    // asks for them itself (pkexec) to install the kept package, which it
+    // checks again first, and starts the client again without them.
+    const QString program = QDir::toNativeSeparators(exeDir() + updaterName());
+    const QStringList arguments =
+        g_updaterNeedsElevation ? QStringList{QStringLiteral("-update-elevated"),
+                                              QDir::toNativeSeparators(
+                                                  ClientInstall{programFolder(), {}}.packagePath())}
+                                : QStringList{QStringLiteral("-update")};
     const QString workingDirectory = QDir::toNativeSeparators(exeDir());
     LOG_INFO_AS(kLogSource, QStringLiteral("Application Info: executing %1 %2")
-                                .arg(exeDir() + updaterName(), QStringLiteral("-update")));
-    if (!platform::shell().startProgram(program, {QStringLiteral("-update")},
-                                        g_updaterNeedsElevation, workingDirectory)) {
+                                .arg(program, arguments.join(QLatin1Char(' '))));
+    if (!platform::shell().startProgram(program, arguments, false, workingDirectory)) {
         LOG_INFO_AS(
             kLogSource,
             QStringLiteral(

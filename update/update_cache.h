@@ -12,7 +12,8 @@
 
 // A client update is ready; the entry point starts the updater at exit.
 extern std::atomic<bool> g_updatePending;
-// The updater could not be moved into the program folder for lack of rights.
+// The updater could not be moved into the program folder for lack of
+// rights: the installed one installs with administrator rights.
 extern std::atomic<bool> g_updaterNeedsElevation;
 
 // "tupdates/<kind>" below the program folder.
@@ -21,12 +22,17 @@ QString updateCacheFolder(const QString& kind);
 // Deletes "tupdates/client", whatever package failed.
 void clearUpdateCache();
 // Moves the updater out of the ready client package into the program folder.
-// When it cannot be placed there and the system offers no way to get the
-// rights to, false, with `why` telling the user and `details` naming the
-// folder (the cache is wiped); on other failures `why` stays empty.
+// When it cannot be placed there, the install needs administrator rights:
+// those are asked for only where the system can (pkexec) and only for the
+// installed Updater when nothing of it can be changed by the user's programs
+// (unprotectedReason); otherwise false, with `why` telling the user and
+// `details` naming the folder (the cache is wiped). On other failures `why`
+// stays empty.
 bool prepareClientUpdate(QString* why = nullptr, QString* details = nullptr);
-// Starts the updater with "-update" (the entry point calls it after the
-// engine has shut down, when g_updatePending is set).
+// Starts the installed updater with "-update", or, when the install needs
+// administrator rights, with "-update-elevated" and the kept package (the
+// entry point calls it after the engine has shut down, when g_updatePending
+// is set).
 void launchUpdater();
 // The version of `kind` ("client" or "html") installed here: the client's
 // from the configuration; the page's as the last installed page package

@@ -3,10 +3,13 @@
 #include "base/logging.h"
 #include "base/ui_texts.h"
 #include "base/user_folders.h"
+#include "update/answer_freshness.h"
 #include "update/http_request_worker.h"
+#include "update/package/signed_answer.h"
 #include "update/update_dialog.h"
 #include "update/update_offer.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -23,6 +26,12 @@ using Kind = UpdateCheckOutcome::Kind;
 QString answerExcerpt(const QByteArray& answer)
 {
     return plainOfferText(QJsonValue(QString::fromUtf8(answer.left(400))), 200, false);
+}
+
+// A time of the answer as the details show it.
+QString utcTime(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
 }  // namespace
@@ -131,19 +140,93 @@ void UpdateCheck::handle_doCheckUpdate(HttpRequestWorker* worker)
                         QStringLiteral("HTTP %1\n").arg(worker->httpStatus) + m_requestUrl});
         return end({Kind::Unreachable, {}, worker->errorString + QLatin1Char('\n') + m_requestUrl});
     }
-    const QString result = QString::fromUtf8(worker->response);
-    const QJsonDocument doc = QJsonDocument::fromJson(worker->response);
+    const OpenedAnswer opened = openSignedAnswer(worker->response, m_source.publicKey);
+    switch (opened.status) {
+    case SignedAnswerStatus::NotAnAnswer:
+        LOG_INFO_AS(kLogSource, QString::fromUtf8(worker->response));
+        return end({Kind::Unreadable, {}, notReadDetails(worker->response)});
+    case SignedAnswerStatus::Unsigned:
+        // Whoever sent it, the release key did not: nothing in it is taken.
+        LOG_INFO_AS(kLogSource, QString::fromUtf8(worker->response));
+        return end({Kind::Unsigned,
+                    {},
+                    uiText("updateDetailUnsigned", "The answer carries no signature.")
+                        + QLatin1Char('\n') + m_requestUrl});
+    case SignedAnswerStatus::BadSignature:
+        LOG_INFO_AS(kLogSource, QString::fromUtf8(worker->response));
+        return end({Kind::BadSignature,
+                    {},
+                    uiText("updateDetailBadSignature",
+                           "The answer's signature was not made with tesk's release key.")
+                        + QLatin1Char('\n') + m_requestUrl});
+    case SignedAnswerStatus::Verified: break;
+    }
+    const QString result = QString::fromUtf8(opened.answer);
+    const QJsonDocument doc = QJsonDocument::fromJson(opened.answer);
     const QJsonObject reply = doc.object();
     if (!doc.isObject() || !reply.value(QStringLiteral("code")).isDouble()) {
         LOG_INFO_AS(kLogSource, result);
-        return end({Kind::Unreadable,
-                    {},
-                    uiText("updateDetailNotRead", "The answer is not what the update service "
-                                                  "sends: %1")
-                            .arg(answerExcerpt(worker->response))
-                        + QLatin1Char('\n') + m_requestUrl});
+        return end({Kind::Unreadable, {}, notReadDetails(opened.answer)});
     }
+    if (!answerIsFresh(reply))
+        return;
     answerRead(reply, result);
+}
+
+QString UpdateCheck::notReadDetails(const QByteArray& answer) const
+{
+    return uiText("updateDetailNotRead", "The answer is not what the update service sends: %1")
+               .arg(answerExcerpt(answer))
+           + QLatin1Char('\n') + m_requestUrl;
+}
+
+bool UpdateCheck::answerIsFresh(const QJsonObject& reply)
+{
+    AnswerTimes times;
+    if (!readAnswerTimes(reply, &times)) {
+        end({Kind::Unreadable,
+             {},
+             uiText("updateDetailNoTimes",
+                    "The answer does not say when it was issued and until when it holds.")
+                 + QLatin1Char('\n') + m_requestUrl});
+        return false;
+    }
+    const QString record = answerRecordPath();
+    const qint64 lastTaken = lastTakenIssue(record);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    switch (judgeAnswer(times, now, lastTaken)) {
+    case AnswerFreshness::Expired:
+        end({Kind::Expired,
+             {},
+             uiText("updateDetailExpired",
+                    "The answer was issued at %1 and held until %2; this computer's clock says "
+                    "%3.")
+                     .arg(utcTime(times.issued), utcTime(times.expires), utcTime(now))
+                 + QLatin1Char('\n') + m_requestUrl});
+        return false;
+    case AnswerFreshness::Older:
+        end({Kind::Stale,
+             {},
+             uiText("updateDetailOlder",
+                    "The answer was issued at %1, before the answer already taken, which was "
+                    "issued at %2.")
+                     .arg(utcTime(times.issued), utcTime(lastTaken))
+                 + QLatin1Char('\n') + m_requestUrl});
+        return false;
+    case AnswerFreshness::Fresh: break;
+    }
+    // Taken: no answer issued before it is taken after it. Should the
+    // record not be written, the answer still stands; only the next check
+    // is less sure.
+    if (!recordTakenIssue(record, times.issued))
+        LOG_WARNING_AS(kLogSource,
+                       record.isEmpty()
+                           ? QStringLiteral("update check: the answer's issue time is not "
+                                            "recorded: there is no state folder of this user's")
+                           : QStringLiteral("update check: cannot record the answer's issue "
+                                            "time in ")
+                                 + record);
+    return true;
 }
 
 void UpdateCheck::answerRead(const QJsonObject& reply, const QString& answerText)
@@ -157,12 +240,7 @@ void UpdateCheck::answerRead(const QJsonObject& reply, const QString& answerText
     }
     if (code != 0 || !reply.value(QStringLiteral("ret")).isObject()) {
         LOG_INFO_AS(kLogSource, answerText);
-        return end(
-            {Kind::Unreadable,
-             {},
-             uiText("updateDetailNotRead", "The answer is not what the update service sends: %1")
-                     .arg(answerExcerpt(answerText.toUtf8()))
-                 + QLatin1Char('\n') + m_requestUrl});
+        return end({Kind::Unreadable, {}, notReadDetails(answerText.toUtf8())});
     }
     const QJsonObject ret = reply.value(QStringLiteral("ret")).toObject();
     emit FindNewVersion();

@@ -2,8 +2,10 @@
 // One check with the web service for newer packages: quietly at start-up,
 // interactively on the page's "checkUpdate". Every check ends in one
 // outcome (checkEnded), whatever the network or the service do: an answer,
-// an error, or nothing at all within the time limit. An offer of newer
-// packages then opens the update dialog modally.
+// an error, or nothing at all within the time limit. Only an answer signed
+// with the release key, not expired and not older than the last one taken,
+// is acted on (update/package/signed_answer.h, update/answer_freshness.h).
+// An offer of newer packages then opens the update dialog modally.
 
 #include "update/update_check_outcome.h"
 #include "update/update_source.h"
@@ -59,6 +61,12 @@ private:
     // The outcome of the service's parsed answer; opens the dialog for an
     // offer.
     void answerRead(const QJsonObject& reply, const QString& answerText);
+    // True when the signed answer holds still and is not older than the
+    // last one taken (which it then becomes); otherwise the check ends
+    // saying why.
+    bool answerIsFresh(const QJsonObject& reply);
+    // The details of an answer that could not be read.
+    QString notReadDetails(const QByteArray& answer) const;
     void end(const UpdateCheckOutcome& outcome);
     void timedOut();
     void runDialog(updateDlg* dialog);

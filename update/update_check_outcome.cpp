@@ -14,6 +14,10 @@ QString UpdateCheckOutcome::name(Kind kind)
     case Kind::Unreachable: return QStringLiteral("unreachable");
     case Kind::ServiceError: return QStringLiteral("serviceError");
     case Kind::Unreadable: return QStringLiteral("unreadable");
+    case Kind::Unsigned: return QStringLiteral("unsigned");
+    case Kind::BadSignature: return QStringLiteral("badSignature");
+    case Kind::Expired: return QStringLiteral("expired");
+    case Kind::Stale: return QStringLiteral("stale");
     }
     return QStringLiteral("unreadable");
 }

@@ -11,6 +11,10 @@
 //   {"outcome":"unreachable","details":...}   no connection to the service
 //   {"outcome":"serviceError","details":...}  the service answered an HTTP error
 //   {"outcome":"unreadable","details":...}    the answer could not be read
+//   {"outcome":"unsigned","details":...}      the answer carried no signature
+//   {"outcome":"badSignature","details":...}  its signature is not the release key's
+//   {"outcome":"expired","details":...}       a signed answer past its expiry
+//   {"outcome":"stale","details":...}         issued before an answer already taken
 // "details" is for the curious: the address, the HTTP status, the error.
 
 #include <QString>
@@ -26,6 +30,10 @@ struct UpdateCheckOutcome
         Unreachable,
         ServiceError,
         Unreadable,
+        Unsigned,
+        BadSignature,
+        Expired,
+        Stale,
     };
     Kind kind = Kind::Unreachable;
     QString version;

@@ -75,6 +75,12 @@ QString failureText(DownloadFailure why)
         return uiText("updateFailSlow",
                       "The download stopped: the connection is too slow. Check your internet "
                       "connection and try again later.");
+    case DownloadFailure::TooLong:
+        return uiText("updateFailTooLong",
+                      "The download stopped: over this connection it could not finish within "
+                      "%1 minutes. What has arrived is kept, so the next try goes on from "
+                      "there: try again later, or on a faster connection.")
+            .arg((DownloadLimits().maxDurationMs + 59999) / 60000);
     case DownloadFailure::PackageMissing:
         return uiText("updateFailMissing",
                       "The update package is missing on the server. This is not a problem "

@@ -9,15 +9,27 @@
 
 struct UpdateSource
 {
-    // The web service's base address, "https://host[:port][/path]".
+    // The web service's base address, "https://host[:port][/path]" (http
+    // only to this machine); empty: none that may be used.
     QString serviceBase;
-    // The Ed25519 public key (32 bytes) packages must be signed with.
+    // The Ed25519 public key (32 bytes) packages and the service's answers
+    // must be signed with.
     QByteArray publicKey;
 
-    // Updates are on: there is a key to verify packages with.
+    // Updates are on: there is a key to verify packages with, and a
+    // service to ask.
     bool configured() const;
 };
 
+// Whether the client may ask the update service at `address`: https with a
+// host, or plain http only to this machine (127.0.0.0/8, ::1, "localhost"),
+// where the loopback stand-in for the service runs in tests. A name that
+// merely leads to this machine ("localhost.", another name in /etc/hosts)
+// is not taken for it.
+bool isUsableServiceAddress(const QString& address);
+
 // The service address to use: `overridden` (the TESK_UPDATE_SERVICE
-// setting) when it is an http or https address, otherwise `builtIn`.
+// setting) when it is set and usable, otherwise `builtIn` when that is
+// usable, otherwise none (updates off). A refused override is logged, once
+// a call, with the address that is used instead.
 QString chooseServiceBase(const QString& builtIn, const QString& overridden);

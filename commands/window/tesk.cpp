@@ -344,8 +344,9 @@ void tesk::hideToTray()
         m_tray->showMessage(
             uiText("trayTitle", "tesk keeps running"),
             uiText("trayNotice",
-                   "tesk is still running here, so a program you bound a mode to still switches "
-                   "it. Click this icon to open it again, or choose Quit in its menu."),
+                   "tesk is still running here, so the mouse still switches to a mode when the "
+                   "program bound to it starts. Click this icon to open tesk again, or choose "
+                   "Quit in its menu."),
             QSystemTrayIcon::Information, 8000);
 }
 

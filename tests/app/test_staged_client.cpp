@@ -168,20 +168,18 @@ private slots:
         QCOMPARE(attributeOf(resultFile, QStringLiteral("changes")),
                  QStringLiteral("[[\"2\",true],[\"2\",false]]"));
 
-        // Ctrl+Alt+M from the shipped conf.xml shows the pop-up, and hides it again.
-        const int windows = viewableWindowCount(client.pid());
-        auto hotKey = [&] {
-            fakeKey(d, XK_Control_L, true);
-            fakeKey(d, XK_Alt_L, true);
-            fakeKey(d, XK_m, true);
-            fakeKey(d, XK_m, false);
-            fakeKey(d, XK_Alt_L, false);
-            fakeKey(d, XK_Control_L, false);
-        };
-        hotKey();
-        QVERIFY(waitUntil([&] { return viewableWindowCount(client.pid()) == windows + 1; }, 15000));
-        hotKey();
-        QVERIFY(waitUntil([&] { return viewableWindowCount(client.pid()) == windows; }, 15000));
+        // Ctrl+Alt+M from the shipped conf.xml brings the window back to
+        // the front once another has taken the keyboard from it.
+        XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        QVERIFY(waitUntil([&] { return focusedWindowPid() != client.pid(); }, 5000));
+        fakeKey(d, XK_Control_L, true);
+        fakeKey(d, XK_Alt_L, true);
+        fakeKey(d, XK_m, true);
+        fakeKey(d, XK_m, false);
+        fakeKey(d, XK_Alt_L, false);
+        fakeKey(d, XK_Control_L, false);
+        QVERIFY(waitUntil([&] { return focusedWindowPid() == client.pid(); }, 15000));
         XCloseDisplay(d);
     }
 };

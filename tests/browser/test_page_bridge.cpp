@@ -209,14 +209,18 @@ private slots:
         QCOMPARE(f.page()->bridge()->pendingCount(), 0);
     }
 
-    // Answers may come from any thread.
+    // Answers may come from any thread, from a job that holds the query's
+    // only reference and lets it go before the answer reaches the page.
     void answerFromAnotherThread()
     {
         js(QStringLiteral(R"(q('{"funcname":"test.thread"}'))"));
         Received* r = waitReceived(QStringLiteral(R"({"funcname":"test.thread"})"));
         QVERIFY(r);
-        CallbackPtr cb = r->callback;
-        std::thread([cb] { cb->Success(QStringLiteral("from a thread")); }).join();
+        CallbackPtr cb = std::move(r->callback);
+        std::thread([cb = std::move(cb)]() mutable {
+            cb->Success(QStringLiteral("from a thread"));
+            cb.reset();
+        }).join();
         QVERIFY(
             jsTrue(QStringLiteral("answers.length === 1 && answers[0].text === 'from a thread'")));
         js(QStringLiteral("answers.length = 0"));
@@ -491,8 +495,8 @@ private slots:
     {
         QFETCH(QString, request);
         QFETCH(bool, moves);
-        f.window->setGeometry(100, 100, 800, 600);
-        QTRY_COMPARE(f.window->geometry(), QRect(100, 100, 800, 600));
+        f.window->setGeometry(100, 100, 880, 600);
+        QTRY_COMPARE(f.window->geometry(), QRect(100, 100, 880, 600));
         js(QStringLiteral("answers.length = 0; q(%1)")
                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{request}).toJson())
                         .mid(1)
@@ -504,7 +508,7 @@ private slots:
         } else {
             QTest::qWait(300);
             QCOMPARE(answerCount(), 0);
-            QCOMPARE(f.window->geometry(), QRect(100, 100, 800, 600));
+            QCOMPARE(f.window->geometry(), QRect(100, 100, 880, 600));
         }
         QVERIFY(received.isEmpty() || !received.last().name.startsWith(request));
     }
@@ -527,18 +531,18 @@ private slots:
 
     void maximiseThenRestore()
     {
-        f.window->setGeometry(120, 80, 800, 600);
-        QTRY_COMPARE(f.window->geometry(), QRect(120, 80, 800, 600));
+        f.window->setGeometry(120, 80, 880, 600);
+        QTRY_COMPARE(f.window->geometry(), QRect(120, 80, 880, 600));
         js(QStringLiteral(R"(answers.length = 0; q('{"funcname":"maxsizeWindow"}'))"));
         const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_COMPARE(f.window->geometry(), work);
         js(QStringLiteral(R"(q('{"funcname":"restoreWindow"}'))"));
-        QTRY_COMPARE(f.window->geometry(), QRect(120, 80, 800, 600));
+        QTRY_COMPARE(f.window->geometry(), QRect(120, 80, 880, 600));
         // With a space it is a command for the dispatcher, not a window command.
         received.clear();
         js(QStringLiteral(R"(q('{"funcname": "maxsizeWindow"}'))"));
         QVERIFY(waitReceived(QStringLiteral(R"({"funcname": "maxsizeWindow"})")));
-        QCOMPARE(f.window->geometry(), QRect(120, 80, 800, 600));
+        QCOMPARE(f.window->geometry(), QRect(120, 80, 880, 600));
         QCOMPARE(answerCount(), 0);
     }
 

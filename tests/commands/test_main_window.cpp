@@ -8,6 +8,7 @@
 #include "base/client_configuration.h"
 #include "base/globals.h"
 #include "commands/window/tesk.h"
+#include "commands/window/window_size.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
 #include "tests/support/program_folder.h"
@@ -49,8 +50,9 @@ private slots:
     void windowShape()
     {
         tesk window;
-        QCOMPARE(window.size(), QSize(800, 600));
-        QCOMPARE(window.minimumSize(), QSize(800, 600));
+        // The kept size is never below what the page is laid out for.
+        QCOMPARE(window.size(), QSize(kMinimumWindowWidth, 600));
+        QCOMPARE(window.minimumSize(), QSize(kMinimumWindowWidth, kMinimumWindowHeight));
         QCOMPARE(int(window.windowFlags()), 26625);
         QCOMPARE(window.objectName(), QStringLiteral("teskClass"));
         QCOMPARE(window.windowTitle(), QStringLiteral("tesk"));
@@ -160,7 +162,7 @@ private slots:
         // language the page sets at once, and the configuration's whenever
         // the menu opens (D-Bus trays never report a context click).
         window.setupTray();
-        QCOMPARE(window.tray()->openAction()->text(), QString::fromUtf8("打開"));
+        QCOMPARE(window.tray()->openAction()->text(), QString::fromUtf8("開啟"));
         QCOMPARE(window.tray()->exitAction()->text(), QString::fromUtf8("結束"));
         run({{"funcname", "setConf"}, {"confKey", "language"}, {"confValue", "en"}});
         QCOMPARE(window.tray()->openAction()->text(), QStringLiteral("Open"));

@@ -419,8 +419,8 @@ private slots:
         } rows[] = {
             {"en", "Open", "Quit"},
             {"zh", "打开", "退出"},
-            {"zh-TW", "打開", "結束"},  // its own catalogue over the base language's
-            {"zh-HK", "打開", "結束"},
+            {"zh-TW", "開啟", "結束"},  // its own catalogue over the base language's
+            {"zh-HK", "開啟", "結束"},
             {"zh-CN", "打开", "退出"},  // no catalogue of its own: the base language's
             {"de-DE", "Öffnen", "Beenden"},
             {"ja", "開く", "終了"},

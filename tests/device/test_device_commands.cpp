@@ -56,7 +56,7 @@ class TestDeviceCommands : public QObject
     QString sim(const QString& command) { return simControl(folder(), command); }
 
     // Sends one request as the page does and takes its answer.
-    CommandAnswer ask(const QString& request) { return *sendRequest(m_host, request); }
+    CommandAnswer ask(const QString& request) { return awaitAnswer(sendRequest(m_host, request)); }
     CommandAnswer command(const char* funcname, const QString& members)
     {
         return ask(QStringLiteral("{\"funcname\":\"%1\"%2}").arg(QLatin1String(funcname), members));

@@ -111,7 +111,7 @@ class PageLanguagesTest(unittest.TestCase):
         # which has a catalogue of its own over the base language's.
         client = self.start('', LANG='zh_TW.UTF-8')
         self.assertEqual(client.js("document.documentElement.lang"), 'zh-TW')
-        self.assertEqual(client.js("document.querySelector('#nav button[data-screen=\"device\"]').textContent"), '设备')
+        self.assertEqual(client.js("document.querySelector('#nav button[data-screen=\"device\"]').textContent"), '裝置')
         self.assertEqual(client.js("document.querySelector('#set-language').value"), '')
         # The settings screen overrides it, and gives it back.
         nav = "document.querySelector('#nav button[data-screen=\"device\"]').textContent"
@@ -120,7 +120,7 @@ class PageLanguagesTest(unittest.TestCase):
         client.wait_js(nav + " === 'Device'", 10)
         wait_for(lambda: 'language="en"' in self.folder.read(CONF), 10, what='English kept')
         client.choose('#set-language', '')
-        client.wait_js(nav + " === '设备'", 10)
+        client.wait_js(nav + " === '裝置'", 10)
         wait_for(lambda: 'language=""' in self.folder.read(CONF), 10, what='the desktop\'s language kept')
         client.stop()
         self.clients.remove(client)

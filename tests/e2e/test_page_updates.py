@@ -16,6 +16,8 @@ from client_driver import Client, ProgramFolder, free_port, wait_for
 KEYED = os.environ.get('TESK_KEYED_CLIENT', '')
 UNKEYED = os.environ.get('TESK_UNKEYED_CLIENT', '')
 SERVICE = os.environ.get('TESK_UPDATE_SERVICE_TOOL', '')
+# The service signs its answers with the test key, which the keyed client trusts.
+TEST_KEY = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'update', 'keys', 'test_key.sec')
 
 STATUS = r"""(function () {
   var s = document.getElementById('update-status'), d = document.getElementById('update-details');
@@ -26,15 +28,19 @@ STATUS = r"""(function () {
 
 
 class UpdateService:
-    """One run of tools/update_service on `port` with an answer and a fault."""
+    """One run of tools/update_service on `port` with an answer and a fault;
+    the answer is signed with the test key unless `unsigned` is among the
+    options."""
 
     def __init__(self, port, answer, *options):
         self.folder = tempfile.mkdtemp(prefix='tesk-service-')
         path = os.path.join(self.folder, 'answer.json')
         with open(path, 'w', encoding='utf-8') as f:
             f.write(answer)
+        signing = [] if 'unsigned' in options else ['--key', TEST_KEY]
+        options = [o for o in options if o != 'unsigned']
         self.process = subprocess.Popen([SERVICE, '--port', str(port), '--answer', path,
-                                         '--packages', self.folder, *options],
+                                         '--packages', self.folder, *signing, *options],
                                         stdout=subprocess.PIPE, text=True)
         first = self.process.stdout.readline()
         if not first.startswith('listening on'):
@@ -106,6 +112,14 @@ class PageUpdatesTest(unittest.TestCase):
             ('up to date', '{"code":1}', [], 'You have the latest version.', False, None),
             ('newer version', offer, [],
              'Version 2.0 is available: the update window shows what is new.', False, None),
+            # An offer the release key did not sign, or that has expired, is not taken.
+            ('unsigned offer', offer, ['unsigned'],
+             "The update service sent an answer without the signature of tesk's makers, so tesk "
+             "did not trust it. Try again later; if this keeps happening, something on your "
+             "connection may be changing it.", True, 'no signature'),
+            ('expired offer', offer, ['--answer-age', '7200', '--answer-lifetime', '3600'],
+             "The update service sent an answer that is out of date. Check that your computer's "
+             "date and time are right, then try again.", True, "this computer's clock says"),
         ]
         for name, answer, options, said, failure, details in cases:
             with self.subTest(name):
@@ -147,8 +161,8 @@ class PageUpdatesTest(unittest.TestCase):
             ('installed, no update key', UNKEYED, True, False,
              "This copy was installed by the system's package manager, which keeps it up to date."),
             ('installed, with a key', KEYED, True, True,
-             "This copy was installed by the system's package manager: program updates come from it; "
-             "page updates are still offered here."),
+             "The system's package manager updates this copy of tesk; updates of its screens can "
+             "still be checked for here."),
             ('portable, with a key', KEYED, False, True, None),
         ]
         for name, binary, installed, button, says in cases:

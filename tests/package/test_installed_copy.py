@@ -223,10 +223,15 @@ class InstalledCopyTest(unittest.TestCase):
 
     def test_an_installed_copy_reaches_for_the_users_mice(self):
         """Without a choice, an installed copy loads ratbagd's library; with
-        no ratbagd, the device screen says how to get it."""
+        no ratbagd to reach, the device screen says how to get it running
+        (installed, as on this machine, or not)."""
         client = self.start(TESK_DEVICE_LIBRARY='')
         client.wait_js("!document.getElementById('no-device').hidden", 20, 'the no-mouse state')
-        client.wait_js("document.querySelector('#no-device p').textContent.includes('sudo apt install ratbagd')",
+        installed = any(os.path.exists(p) for p in (
+            '/usr/share/dbus-1/system-services/org.freedesktop.ratbag1.service', '/usr/bin/ratbagd',
+            '/usr/sbin/ratbagd', '/usr/libexec/ratbagd', '/usr/local/bin/ratbagd', '/usr/local/sbin/ratbagd'))
+        command = 'sudo systemctl start ratbagd' if installed else 'sudo apt install ratbagd'
+        client.wait_js("document.getElementById('no-device-hint').textContent.includes(%r)" % command,
                        10, 'the hint')
         client.stop()
         self.assertEqual(client.console_errors, [], 'errors in the page console')

@@ -43,7 +43,7 @@ import json
 import os
 import sys
 
-from dbus_next import BusType, DBusError, Variant
+from dbus_next import BusType, DBusError, Message, MessageType, Variant
 from dbus_next.aio import MessageBus
 from dbus_next.constants import NameFlag, PropertyAccess, RequestNameReply
 from dbus_next.service import ServiceInterface, dbus_property, method, signal
@@ -500,6 +500,27 @@ class Hooks(ServiceInterface):
     def ResetCalls(self):
         calls.clear()
 
+    # A daemon at its worst, for the client's sake: slow to answer every
+    # call, gone in the middle of one, sending values of the wrong types,
+    # holding values far larger than any mouse has.
+    @method()
+    def SlowDown(self, ms: 'u'):
+        self.daemon.delay_ms = ms
+
+    @method()
+    def VanishOnNextCall(self):
+        self.daemon.vanish = True
+
+    @method()
+    def SendWrongTypes(self):
+        self.daemon.send_wrong_types()
+
+    @method()
+    def Bloat(self, sysname: 's', macro_events: 'u', list_length: 'u', name_bytes: 'u'):
+        if sysname not in self.daemon.devices:
+            raise DBusError('org.tesk.RatbagStandIn1.NoSuchDevice', sysname)
+        self.daemon.bloat(self.daemon.devices[sysname], macro_events, list_length, name_bytes)
+
     @method()
     def Held(self, sysname: 's') -> 's':
         if sysname not in self.daemon.devices:
@@ -514,6 +535,9 @@ class Daemon:
         self.devices = {}
         self.fail_next_commit = False
         self.drop_next_set = False
+        self.delay_ms = 0
+        self.delayed = set()
+        self.vanish = False
         self.bus = None
         self.manager = Manager(self)
 
@@ -549,6 +573,58 @@ class Daemon:
         self.bus.unexport(device.path)
         self.manager.emit_properties_changed({'Devices': [d.path for d in self.devices.values()]})
 
+    def misbehave(self, message):
+        """Runs before the daemon answers any call but the hooks'."""
+        if message.message_type != MessageType.METHOD_CALL or message.path == HOOKS_PATH:
+            return None
+        if self.vanish:
+            os._exit(0)  # mid-call: the caller never gets its answer
+        key = (message.sender, message.serial)
+        if self.delay_ms and key not in self.delayed:
+            # Answered that much later, each call on its own (calls sent
+            # together are answered together), as a daemon busy with a
+            # slow mouse does.
+            self.delayed.add(key)
+            asyncio.get_event_loop().call_later(self.delay_ms / 1000, self.bus._process_message, message)
+            return True
+        self.delayed.discard(key)
+        return None
+
+    def send_wrong_types(self):
+        def changed(path, interface, values):
+            self.bus.send(Message.new_signal(path, 'org.freedesktop.DBus.Properties', 'PropertiesChanged',
+                                             'sa{sv}as', [interface, values, []]))
+        for device in self.devices.values():
+            changed(device.path, NAME + '.Device', {'Profiles': Variant('u', 3), 'Model': Variant('u', 1)})
+            for p in device.profiles:
+                changed(p.path, NAME + '.Profile', {
+                    'Name': Variant('u', 7), 'IsActive': Variant('s', 'yes'), 'Enabled': Variant('u', 1),
+                    'ReportRate': Variant('s', 'fast'), 'Resolutions': Variant('as', ['x'])})
+                for r in p.resolutions:
+                    changed(r.path, NAME + '.Resolution', {
+                        'Resolution': Variant('s', '800'), 'IsActive': Variant('u', 1),
+                        'IsDefault': Variant('as', []), 'IsDisabled': Variant('s', 'no')})
+                for b in p.buttons:
+                    changed(b.path, NAME + '.Button', {'Mapping': Variant('(uv)', [3, Variant('s', 'x')])})
+                    changed(b.path, NAME + '.Button', {'Mapping': Variant('s', 'macro')})
+                # A signal whose body is not a property change at all.
+                self.bus.send(Message.new_signal(p.path, 'org.freedesktop.DBus.Properties',
+                                                 'PropertiesChanged', 's', ['nothing']))
+            self.bus.send(Message.new_signal(device.path, NAME + '.Device', 'Resync', 'u', [5]))
+        changed(ROOT, NAME + '.Manager', {'Devices': Variant('as', ['/not/a/path'])})
+
+    def bloat(self, device, macro_events, list_length, name_bytes):
+        """Values larger than any mouse has, then the daemon's Resync: the
+        client reads them all again."""
+        profile = device.profiles[0]
+        if name_bytes:
+            profile.state['name'] = 'x' * name_bytes
+        if macro_events:
+            profile.state['buttons'][0] = [ACTION_MACRO, [[1, 30], [0, 30]] * (macro_events // 2)]
+        if list_length:
+            device.mouse.dpi_list = list(range(100, 100 + list_length))
+        device.Resync()
+
     async def leave_bus(self, ms):
         await self.bus.release_name(NAME)
         if ms:
@@ -557,6 +633,7 @@ class Daemon:
 
     async def run(self, plugged):
         self.bus = await MessageBus(bus_type=BusType.SYSTEM).connect()
+        self.bus.add_message_handler(self.misbehave)
         self.bus.export(ROOT, self.manager)
         self.bus.export(HOOKS_PATH, Hooks(self))
         for file, sysname in plugged:

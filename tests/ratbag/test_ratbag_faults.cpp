@@ -67,6 +67,8 @@ private slots:
         m_handler = std::make_unique<devices_handler>(nullptr, QStringLiteral(HX_RATBAG_LIBRARY));
         QVERIFY(m_handler->isLoaded());
         setDeviceListRefresh([this] { m_table.refresh(*m_handler); });
+        // The library looks for the mice on its own thread.
+        QVERIFY(QTest::qWaitFor([&] { return m_handler->listDevices().count() == 1; }));
     }
     void cleanupTestCase()
     {
@@ -182,8 +184,8 @@ private slots:
         QCOMPARE(int(dpi[1]), 0);
     }
 
-    // Any other version: no devices and the state says why; no daemon at
-    // all: the state says that.
+    // Any other version: no devices and the state says why; the daemon
+    // gone: the state says that.
     void otherVersionsAndNoDaemon()
     {
         m_daemon.stop();
@@ -191,8 +193,9 @@ private slots:
         QVERIFY(m_daemon.start(3, {QStringLiteral("logitech-g502-hero.device:hidraw3")}));
         QVERIFY(QTest::qWaitFor([&] { return readProp(QString(), 0x22, 1)[0] == 2; }));
         QCOMPARE(m_handler->listDevices().count(), 0);
+        // The daemon left: it is installed (the bus had it), not running.
         m_daemon.stop();
-        QVERIFY(QTest::qWaitFor([&] { return readProp(QString(), 0x22, 1)[0] == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return readProp(QString(), 0x22, 1)[0] == 3; }));
     }
 };
 

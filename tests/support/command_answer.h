@@ -8,10 +8,14 @@
 #include "base/query_callback.h"
 #include "commands/command_registry.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <QThread>
 #include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 
 struct CommandAnswer
 {
@@ -21,6 +25,14 @@ struct CommandAnswer
     QString text;  // of the first answer
 };
 
+// Held while an answer is recorded: a device command answers from the
+// device thread.
+inline std::mutex& answerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // The record is shared with the query: a command that answers later (after
 // a dialog, a device's reply) fills it in then.
 inline std::shared_ptr<CommandAnswer> answerRecord(CallbackPtr* callback)
@@ -28,6 +40,7 @@ inline std::shared_ptr<CommandAnswer> answerRecord(CallbackPtr* callback)
     auto answer = std::make_shared<CommandAnswer>();
     *callback = std::make_shared<QueryCallback>(
         [answer](bool ok, int code, const QString& text) {
+            std::lock_guard<std::mutex> lock(answerLock());
             if (answer->count++ == 0) {
                 answer->ok = ok;
                 answer->code = code;
@@ -54,4 +67,22 @@ inline std::shared_ptr<CommandAnswer> sendRequest(CommandHost& host, const QStri
     auto answer = answerRecord(&callback);
     dispatchRequest(host, request, callback);
     return answer;
+}
+
+// The answer of a command that answers later (the device commands answer
+// from the device thread): waits for it, at most `ms`, keeping the event
+// loop going.
+inline CommandAnswer awaitAnswer(const std::shared_ptr<CommandAnswer>& answer, int ms = 15000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(answerLock());
+            if (answer->count > 0 || waited.elapsed() >= ms)
+                return *answer;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
 }

@@ -123,6 +123,30 @@ bool StandInRatbagd::dropNextSet()
     return hooks().call(QStringLiteral("DropNextSet")).type() == QDBusMessage::ReplyMessage;
 }
 
+bool StandInRatbagd::slowDown(int ms)
+{
+    return hooks().call(QStringLiteral("SlowDown"), uint(ms)).type() == QDBusMessage::ReplyMessage;
+}
+
+bool StandInRatbagd::vanishOnNextCall()
+{
+    return hooks().call(QStringLiteral("VanishOnNextCall")).type() == QDBusMessage::ReplyMessage;
+}
+
+bool StandInRatbagd::sendWrongTypes()
+{
+    return hooks().call(QStringLiteral("SendWrongTypes")).type() == QDBusMessage::ReplyMessage;
+}
+
+bool StandInRatbagd::bloat(const QString& sysname, uint macroEvents, uint listLength,
+                           uint nameBytes)
+{
+    QDBusInterface h = hooks();
+    h.setTimeout(120000);
+    return h.call(QStringLiteral("Bloat"), sysname, macroEvents, listLength, nameBytes).type()
+           == QDBusMessage::ReplyMessage;
+}
+
 bool StandInRatbagd::leaveBus(int backAfterMs)
 {
     return hooks().call(QStringLiteral("LeaveBus"), uint(backAfterMs)).type()

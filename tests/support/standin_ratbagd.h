@@ -54,6 +54,13 @@ public:
     bool failNextCommit();
     bool dropNextSet();
     bool leaveBus(int backAfterMs);
+    // The daemon at its worst: every call answered after `ms`; gone in the
+    // middle of the next call; values of the wrong types for every object;
+    // values larger than any mouse has (then its Resync).
+    bool slowDown(int ms);
+    bool vanishOnNextCall();
+    bool sendWrongTypes();
+    bool bloat(const QString& sysname, uint macroEvents, uint listLength, uint nameBytes);
     QMap<QString, uint> calls();
     bool resetCalls();
     // What the mouse holds (the values after its last successful commit).

@@ -137,3 +137,30 @@ QRect processWindowOfSize(qint64 pid, const QSize& size)
     XCloseDisplay(dpy);
     return found;
 }
+
+qint64 focusedWindowPid()
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return -1;
+    XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    long pid = -1;
+    // The focus may be on a window inside the top-level one that names the
+    // process.
+    while (focus != None && focus != PointerRoot && pid < 0) {
+        pid = cardinal(dpy, focus, "_NET_WM_PID");
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(dpy, focus, &root, &parent, &children, &n))
+            break;
+        if (children)
+            XFree(children);
+        focus = parent == root ? None : parent;
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    return pid;
+}

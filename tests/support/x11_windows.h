@@ -24,3 +24,6 @@ int viewableWindowCount(qint64 pid);
 // Where a mapped top-level window of process `pid` with exactly `size` is on
 // the screen; an empty rectangle when there is none.
 QRect processWindowOfSize(qint64 pid, const QSize& size);
+
+// The process whose window has the keyboard focus; -1 when none has.
+qint64 focusedWindowPid();

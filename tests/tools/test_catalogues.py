@@ -64,8 +64,10 @@ class CataloguesTest(unittest.TestCase):
         path = os.path.join(self.root, 'po', 'zh.po')
         with open(path, encoding='utf-8') as f:
             text = f.read()
+        entry = re.search(r'msgctxt "activeStageIs"\nmsgid "[^"]*"\nmsgstr "([^"]*)"', text)
         with open(path, 'w', encoding='utf-8') as f:
-            f.write(text.replace('msgstr "档位 %1 已启用"', 'msgstr "档位已启用"'))
+            f.write(text.replace(entry.group(0), entry.group(0).replace(entry.group(1),
+                                                                         entry.group(1).replace('%1', ''))))
         result, _ = self.compiled()
         self.assertNotEqual(result.returncode, 0)
         self.assertIn('activeStageIs must keep %1', result.stderr)

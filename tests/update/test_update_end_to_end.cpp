@@ -126,6 +126,9 @@ private slots:
     {
         QVERIFY(m_service.listen());
         m_service.packageFolder = m_packages.path();
+        // Signed as the maker's service signs them, with the key the client
+        // here trusts.
+        m_service.signingKey = fixtures::testKey();
     }
 
     void htmlPackageIsShownAtOnce()

@@ -14,12 +14,15 @@
 #include "tests/support/test_files.h"
 #include "tests/update/update_fixtures.h"
 #include "tools/update_service/update_service.h"
+#include "update/answer_freshness.h"
+#include "update/package/elevated_install.h"
 #include "update/ps_update_downloader.h"
 #include "update/update_cache.h"
 #include "update/update_check.h"
 #include "update/update_dialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -43,6 +46,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -212,8 +216,9 @@ private slots:
     {
         QVERIFY(m_service.listen());
         m_service.packageFolder = m_packages.path();
-        // The test key stands for the maker's: the packages here are signed
-        // with its secret half.
+        // The test key stands for the maker's: the packages and the
+        // service's answers here are signed with its secret half.
+        m_service.signingKey = fixtures::testKey();
         g_application->setUpdateSource({m_service.baseUrl(), fixtures::testPublicKey()});
     }
     void init()
@@ -236,8 +241,8 @@ private slots:
         QTest::newRow("folder") << QStringLiteral("http://h/pkg/") << QStringLiteral("tupdate-");
         // The install's own names, and names that are no plain file name,
         // are never taken: the package lands beside them, not on them.
-        for (const char* own : {"journal", "version", "ready", "backup", "temp", "journal.Xy12ab",
-                                ".hidden", "..", "a%0Ab\\c", "x;y"})
+        for (const char* own : {"journal", "version", "package", "ready", "backup", "temp",
+                                "journal.Xy12ab", ".hidden", "..", "a%0Ab\\c", "x;y"})
             QTest::addRow("saved apart: %s", own)
                 << QStringLiteral("http://h/pkg/") + QLatin1String(own)
                 << QStringLiteral("tupdate-");
@@ -458,6 +463,61 @@ private slots:
             QCOMPARE(QFileInfo(partial).size(), partialKept);
         if (!url.isEmpty())
             QVERIFY(m_service.requests.isEmpty());
+    }
+
+    // A download ends when it cannot finish within the time a download may
+    // take, above the rate floor too: as soon as its pace says so once the
+    // size is known, and at the time limit whatever it knows. What arrived
+    // stays for the next try. One that keeps its pace finishes.
+    void downloadEndsWhenItCannotFinishInTime_data()
+    {
+        QTest::addColumn<int>("packageBytes");
+        QTest::addColumn<qint64>("trickleBytes");  // every 10 ms
+        QTest::addColumn<int>("rateWindowMs");
+        QTest::addColumn<int>("maxDurationMs");
+        QTest::addColumn<bool>("finishes");
+        QTest::addColumn<QString>("details");
+        // About 100 KB/s for 2 MB, with 3 s to do it: clear after a window.
+        QTest::newRow("its pace is too slow")
+            << 2000000 << qint64(1000) << 400 << 3000 << false
+            << "at this pace the rest would not arrive within the 3 s a download may take.";
+        // No window ends before the limit: the limit alone ends it.
+        QTest::newRow("the time is up") << 2000000 << qint64(1000) << 600000 << 1500 << false
+                                        << "Not finished within the 2 s a download may take.";
+        QTest::newRow("keeps its pace")
+            << 1000000 << qint64(5000) << 400 << 6000 << true << QString();
+    }
+    void downloadEndsWhenItCannotFinishInTime()
+    {
+        QFETCH(int, packageBytes);
+        QFETCH(qint64, trickleBytes);
+        QFETCH(int, rateWindowMs);
+        QFETCH(int, maxDurationMs);
+        QFETCH(bool, finishes);
+        QFETCH(QString, details);
+        servePackage(QStringLiteral("client.upd"),
+                     fixtures::package(QStringLiteral("client"), QStringLiteral("2.0"),
+                                       {{"pkg/a.bin", fixtures::noise(packageBytes, 5)}}));
+        m_service.fault = UpdateService::Fault::Trickle;
+        m_service.faultBytes = trickleBytes;
+        QElapsedTimer clock;
+        clock.start();
+        const DownloadRun run =
+            download(QStringLiteral("client"), packageUrl(QStringLiteral("client.upd")),
+                     [&](PsUpdateDownloader* d) {
+                         // The floor is low: only the time a download may take ends it.
+                         d->setLimits({qint64(512) << 20, 30000, 1, rateWindowMs, maxDurationMs});
+                     });
+        QCOMPARE(run.unpacked, finishes);
+        if (finishes)
+            return;
+        QVERIFY(run.failed);
+        QVERIFY2(clock.elapsed() < maxDurationMs + 2000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(run.why, int(DownloadFailure::TooLong));
+        QVERIFY2(run.details.contains(details), qPrintable(run.details));
+        const QString partial = cacheFile(QStringLiteral("client/client.upd"));
+        QVERIFY(QFileInfo(partial).size() > 0);
     }
 
     // Every failure of a download is named as the user is told it: a
@@ -769,6 +829,130 @@ private slots:
         QVERIFY(!watcher.seen);
     }
 
+    // Only an answer signed with the release key, still holding, and not
+    // older than the last one taken is acted on: an offer that is none of
+    // these opens no dialog, says why, and leaves the record of the last
+    // answer taken as it was.
+    void untrustedAnswersAreRefused_data()
+    {
+        QTest::addColumn<int>("signedWith");  // 0: not signed, 1: the test key, 2: another key
+        QTest::addColumn<bool>("tampered");
+        QTest::addColumn<qint64>("issuedIn");  // seconds from now
+        QTest::addColumn<qint64>("lifetime");
+        QTest::addColumn<QByteArray>("extra");  // members of the answer's own
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("details");
+        const QByteArray none;
+        QTest::newRow("unsigned") << 0 << false << qint64(0) << qint64(3600) << none << "unsigned"
+                                  << "no signature";
+        QTest::newRow("changed after signing")
+            << 1 << true << qint64(0) << qint64(3600) << none << "badSignature"
+            << "not made with tesk's release key";
+        QTest::newRow("signed with another key")
+            << 2 << false << qint64(0) << qint64(3600) << none << "badSignature"
+            << "not made with tesk's release key";
+        QTest::newRow("expired") << 1 << false << qint64(-7200) << qint64(3600) << none << "expired"
+                                 << "this computer's clock says";
+        // The record says an answer of 10 minutes ago was taken.
+        QTest::newRow("older than the last taken")
+            << 1 << false << qint64(-1200) << qint64(3600) << none << "stale"
+            << "before the answer already taken";
+        QTest::newRow("no times") << 1 << false << qint64(0) << qint64(3600)
+                                  << QByteArray(
+                                         ",\"issued\":\"yesterday\",\"expires\":\"tomorrow\"")
+                                  << "unreadable"
+                                  << "does not say when it was issued";
+    }
+    void untrustedAnswersAreRefused()
+    {
+        QFETCH(int, signedWith);
+        QFETCH(bool, tampered);
+        QFETCH(qint64, issuedIn);
+        QFETCH(qint64, lifetime);
+        QFETCH(QByteArray, extra);
+        QFETCH(QString, outcome);
+        QFETCH(QString, details);
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        QByteArray otherKey = fixtures::testKey();
+        otherKey[0] = char(otherKey.at(0) ^ 1);  // another secret, the same public half named
+        auto restore = qScopeGuard([&] {
+            qunsetenv("XDG_STATE_HOME");
+            m_service.signingKey = fixtures::testKey();
+            m_service.tamperAnswer = false;
+            m_service.answerIssuedIn = 0;
+            m_service.answerLifetimeSeconds = 24 * 3600;
+        });
+        const qint64 taken = QDateTime::currentSecsSinceEpoch() - 600;
+        QVERIFY(recordTakenIssue(answerRecordPath(), taken));
+        m_service.signingKey = signedWith == 0   ? QByteArray()
+                               : signedWith == 1 ? fixtures::testKey()
+                                                 : otherKey;
+        m_service.tamperAnswer = tampered;
+        m_service.answerIssuedIn = issuedIn;
+        m_service.answerLifetimeSeconds = lifetime;
+        m_service.upgradeAnswer = "{\"code\":0,\"ret\":{\"type\":\"0\",\"deployment\":\"html\","
+                                  "\"devicePackage\":\"http://127.0.0.1:9/html.upd\"}"
+                                  + extra + "}";
+        UpdateCheck check(nullptr, {m_service.baseUrl(), fixtures::testPublicKey()});
+        UpdateCheckOutcome told;
+        bool ended = false;
+        connect(&check, &UpdateCheck::checkEnded, this, [&](const UpdateCheckOutcome& o) {
+            told = o;
+            ended = true;
+        });
+        ModalWatcher watcher([](updateDlg* dialog) { dialog->reject(); });
+        check.checkForUpdate(QString(), QString(), QStringLiteral("1.0.0"), true);
+        QVERIFY(waitUntil([&] { return ended; }));
+        QTest::qWait(300);
+        QVERIFY(!watcher.seen);
+        QCOMPARE(UpdateCheckOutcome::name(told.kind), outcome);
+        QVERIFY2(told.details.contains(details), qPrintable(told.details));
+        QVERIFY2(told.details.contains(m_service.baseUrl()), qPrintable(told.details));
+        QCOMPARE(lastTakenIssue(answerRecordPath()), taken);
+        // What the page is told names the outcome and keeps its shape.
+        QCOMPARE(QJsonDocument::fromJson(told.pageAnswer().toUtf8())
+                     .object()
+                     .value(QStringLiteral("outcome"))
+                     .toString(),
+                 outcome);
+    }
+
+    // A fresh answer is taken and becomes the last one taken; the same
+    // answer again (a service hands one out for a while) is taken too, and
+    // one issued before it no more.
+    void takenAnswersAreRecorded()
+    {
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        auto restore = qScopeGuard([&] {
+            qunsetenv("XDG_STATE_HOME");
+            m_service.upgradeAnswer = "{\"code\":1}";
+        });
+        const qint64 issued = QDateTime::currentSecsSinceEpoch() - 60;
+        const auto check = [&](const QByteArray& answer) {
+            m_service.upgradeAnswer = answer;
+            UpdateCheck check(nullptr, {m_service.baseUrl(), fixtures::testPublicKey()});
+            QString told;
+            connect(&check, &UpdateCheck::checkEnded, this,
+                    [&](const UpdateCheckOutcome& o) { told = UpdateCheckOutcome::name(o.kind); });
+            check.checkForUpdate(QString(), QString(), QStringLiteral("1.0.0"), true);
+            waitUntil([&] { return !told.isEmpty(); });
+            return told;
+        };
+        const QByteArray answer = QStringLiteral("{\"code\":1,\"issued\":%1,\"expires\":%2}")
+                                      .arg(issued)
+                                      .arg(issued + 3600)
+                                      .toUtf8();
+        QCOMPARE(check(answer), QStringLiteral("latest"));
+        QCOMPARE(lastTakenIssue(answerRecordPath()), issued);
+        QCOMPARE(check(answer), QStringLiteral("latest"));
+        QCOMPARE(check(QByteArray(answer).replace(QByteArray::number(issued),
+                                                  QByteArray::number(issued - 1))),
+                 QStringLiteral("stale"));
+        QCOMPARE(lastTakenIssue(answerRecordPath()), issued);
+    }
+
     // The page's answer waits for the check: a check that replaces it
     // answers for both, and one asked for while the update dialog is open
     // is answered at once.
@@ -808,11 +992,12 @@ private slots:
         m_service.upgradeAnswer = "{\"code\":1,\"note\":\"logged\"}";
         g_application->runUpdateCheck(false);
         QByteArray log;
+        // The answer inside the signed envelope, as it was signed.
         QVERIFY(waitUntil([&] {
             log = readBytes(QStringLiteral("web.log"));
-            return log.contains("{\"code\":1,\"note\":\"logged\"}");
+            return log.contains("\"note\":\"logged\"}");
         }));
-        const int answer = log.indexOf("{\"code\":1,\"note\":\"logged\"}");
+        const int answer = log.lastIndexOf("{\"code\":1,", log.indexOf("\"note\":\"logged\"}"));
         const int lineStart = log.lastIndexOf('\n', answer) + 1;
         QVERIFY(log.mid(lineStart, answer - lineStart).contains(":INFO:updatesystem("));
     }
@@ -934,10 +1119,6 @@ private slots:
         QCOMPARE(readBytes(baseDir() + QStringLiteral("view/index.html")), page);
     }
 
-    // Both kinds at once, the HTML one first: the dialog closes, the client
-    // download goes on, and when it is ready the update is pending, the
-    // updater is in place and the ready client's version is recorded for
-    // the Updater; conf.xml keeps the old version until the install is done.
     // The program folder will not take the new Updater and the system has
     // no way to ask for the rights: the dialog says so, and nothing is left
     // pending that would install nothing at exit.
@@ -995,6 +1176,70 @@ private slots:
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/ready"))));
     }
 
+    // When the new Updater cannot be placed and the system can ask for
+    // administrator rights, they are asked for only to run the installed
+    // Updater, with the kept package, and only when nothing of that Updater
+    // can be changed by the user's programs: never a copy in the update
+    // cache, never one that others may write.
+    void elevationRunsOnlyTheProtectedInstalledUpdater()
+    {
+        auto* shell = new RecordingShell;
+        shell->elevation = true;
+        platform::setShell(shell);
+        // Even root cannot put a file where a folder with something in it is.
+        const QString installed = exeDir() + QStringLiteral("Updater");
+        const QString staged = installed + QStringLiteral(".tesk-new");
+        QVERIFY(writeBytes(staged + QStringLiteral("/in-the-way"), "x"));
+        const QFile::Permissions modes = QFile::permissions(installed);
+        auto restore = qScopeGuard([&] {
+            platform::setShell(nullptr);
+            QDir(staged).removeRecursively();
+            QFile::setPermissions(installed, modes);
+            g_updaterNeedsElevation = false;
+        });
+        const QString package = cacheFile(QStringLiteral("client/package"));
+        const auto ready = [&] {
+            return writeBytes(cacheFile(QStringLiteral("client/ready/Updater")), "#!/bin/sh\n")
+                   && writeBytes(package, "the signed package");
+        };
+
+        // An Updater that others may change is not run with the rights.
+        QVERIFY(ready());
+        QVERIFY(QFile::setPermissions(installed, modes | QFile::WriteOther));
+        QString why, details;
+        QVERIFY(!prepareClientUpdate(&why, &details));
+        QVERIFY2(why.startsWith(QStringLiteral("The update cannot be installed: tesk's folder "
+                                               "cannot be written, and tesk's own Updater could "
+                                               "be changed by other programs")),
+                 qPrintable(why));
+        QVERIFY2(details.startsWith(QDir::toNativeSeparators(installed) + QLatin1Char('\n')),
+                 qPrintable(details));
+        QVERIFY(!g_updaterNeedsElevation);
+        QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client"))));
+        QVERIFY(shell->started.isEmpty());
+        QVERIFY(QFile::setPermissions(installed, modes));
+
+        // Only root's files are safe from the user's programs.
+        if (::geteuid() != 0)
+            QSKIP("an Updater of root's, with the folders above it, needs root to be made");
+        const QString unsafe = unprotectedReason(installed);
+        if (!unsafe.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("the test's folders are not root's alone: ") + unsafe));
+        QVERIFY(ready());
+        QVERIFY(prepareClientUpdate(&why, &details));
+        QVERIFY(g_updaterNeedsElevation);
+        // The Updater in the ready folder stays there: it is not what runs.
+        QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/Updater"))));
+        launchUpdater();
+        QCOMPARE(shell->started, QStringList{QDir::toNativeSeparators(installed)
+                                             + QStringLiteral(" -update-elevated ")
+                                             + QDir::toNativeSeparators(package)});
+    }
+
+    // Both kinds at once, the HTML one first: the dialog closes, the client
+    // download goes on, and when it is ready the update is pending, the
+    // updater is in place and the ready client's version is recorded for
+    // the Updater; conf.xml keeps the old version until the install is done.
     void bothKindsWithHtmlFirst()
     {
         const QByteArray updater = "#!/bin/sh\n# updater 1.0.1\n";
@@ -1028,6 +1273,9 @@ private slots:
         QCOMPARE(readBytes(exeDir() + QStringLiteral("Updater")), updater);
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("client/ready/Updater"))));
         QVERIFY(QFileInfo::exists(cacheFile(QStringLiteral("client/ready/lib/big.so"))));
+        // The signed package stays beside it, should the install need rights.
+        QCOMPARE(readBytes(cacheFile(QStringLiteral("client/package"))),
+                 readBytes(m_packages.filePath(QStringLiteral("client.upd"))));
         QCOMPARE(clientConfiguration().value(QStringLiteral("version")), QStringLiteral("1.0.0"));
         QVERIFY(readBytes(baseDir() + QStringLiteral("Resources/profiles/conf.xml"))
                     .contains("version=\"1.0.0\""));
@@ -1058,6 +1306,16 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_install"))->text(),
                  QStringLiteral("The download stopped: the update server could not be reached. "
                                 "Check your internet connection and try again later."));
+        // A download that could not finish in time says how long it may take.
+        dialog.on_failureExplained(DownloadFailure::TooLong, QStringLiteral("the details"));
+        dialog.on_downLoadFaild();
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lb_install"))->text(),
+                 QStringLiteral("The download stopped: over this connection it could not finish "
+                                "within 60 minutes. What has arrived is kept, so the next try "
+                                "goes on from there: try again later, or on a faster "
+                                "connection."));
+        QCOMPARE(dialog.findChild<QPlainTextEdit*>(QStringLiteral("te_details"))->toPlainText(),
+                 QStringLiteral("the details"));
         QTest::qWait(200);
         QVERIFY(m_service.requests.isEmpty());
 

@@ -1,11 +1,14 @@
 // The Updater in a program folder of its own: it installs the ready client,
 // puts the old files back when an install fails or was interrupted, and
-// starts the client again in every case.
+// starts the client again in every case; with administrator rights it acts
+// only as the installed Updater of root's, on a package it checks itself.
 
 #include "tests/support/client_process.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/test_files.h"
+#include "tests/update/update_fixtures.h"
 #include "update/package/client_install.h"
+#include "update/package/elevated_install.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestUpdater : public QObject
 {
@@ -31,19 +37,53 @@ class TestUpdater : public QObject
     // Runs the Updater; returns its exit code.
     int runUpdater(const QString& mode = QStringLiteral("-update"), int stopAfter = 0)
     {
-        QProcess updater;
-        if (stopAfter > 0) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (stopAfter > 0)
             env.insert(QStringLiteral("TESK_UPDATER_STOP_AFTER"), QString::number(stopAfter));
-            updater.setProcessEnvironment(env);
-        }
-        updater.start(file(QStringLiteral("Updater")), {mode});
+        return runUpdater(QStringList{mode}, env);
+    }
+    int runUpdater(const QStringList& arguments,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess updater;
+        updater.setProcessEnvironment(env);
+        updater.start(file(QStringLiteral("Updater")), arguments);
         if (!updater.waitForFinished(30000))
             return -1;
         return updater.exitCode();
     }
 
+    // The Updater that trusts the test key in place of the staged one.
+    bool useKeyedUpdater()
+    {
+        const QString updater = file(QStringLiteral("Updater"));
+        return QFile::remove(updater)
+               && QFile::copy(QStringLiteral(TESK_TEST_KEYED_UPDATER), updater)
+               && QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner
+                                                     | QFile::ExeOwner | QFile::ReadGroup
+                                                     | QFile::ExeGroup | QFile::ReadOther
+                                                     | QFile::ExeOther);
+    }
+    // The update cache of the user who runs the client, apart from the
+    // program folder's.
+    QString userCache() const { return m_folder + QStringLiteral("-user/tupdates/client"); }
+    // A signed client package: a.txt replaced, c.so new, the client new.
+    static QByteArray clientPackage(const QString& version)
+    {
+        return fixtures::package(QStringLiteral("client"), version,
+                                 {{QStringLiteral("client/a.txt"), "new a"},
+                                  {QStringLiteral("client/lib/c.so"), "new c"},
+                                  {QStringLiteral("client/tesk"),
+                                   "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n"}});
+    }
+
 private slots:
+    void initTestCase()
+    {
+        // What the tests make is written by this user alone, as an
+        // install's files are.
+        ::umask(022);
+    }
     void init()
     {
         m_folder = m_root.path() + QStringLiteral("/")
@@ -264,20 +304,145 @@ private slots:
         QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
     }
 
-    // An Updater run from the ready folder (elevated, when the program
-    // folder would not take a new Updater) installs into the program folder.
-    void updaterFromTheReadyFolderInstallsIntoTheProgramFolder()
+    // A copy of the Updater in the update cache is not the installed one:
+    // it does nothing (it would take the cache for the program folder, and
+    // the cache is the user's to change).
+    void updaterInTheUpdateCacheDoesNothing()
     {
         prepareUpdate();
         const QString inReady = file(QStringLiteral("tupdates/client/ready/Updater"));
         QVERIFY(QFile::copy(file(QStringLiteral("Updater")), inReady));
-        QProcess updater;
-        updater.start(inReady, {QStringLiteral("-update")});
-        QVERIFY(updater.waitForFinished(30000));
-        QCOMPARE(updater.exitCode(), 0);
-        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("new a"));
-        QCOMPARE(confVersion(), QStringLiteral("1.0.1"));
+        QVERIFY(
+            QFile::setPermissions(inReady, QFile::permissions(file(QStringLiteral("Updater")))));
+        for (const QString& mode : {QStringLiteral("-update"), QStringLiteral("-recover")}) {
+            QProcess updater;
+            updater.start(inReady, {mode});
+            QVERIFY(updater.waitForFinished(30000));
+            QCOMPARE(updater.exitCode(), 2);
+        }
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
+        QCOMPARE(confVersion(), QStringLiteral("1.0.0"));
+        QVERIFY(QFileInfo::exists(file(QStringLiteral("tupdates/client/ready/a.txt"))));
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("started"))));
+    }
+
+    // With administrator rights the Updater installs only what it checked
+    // itself: the user's package copied into root's own folder, its
+    // signature, kind and version checked there with the key built into the
+    // Updater. A ready folder the user left is never what is installed, a
+    // package that fails the check changes nothing, and the client is not
+    // started with the rights.
+    void elevatedInstallChecksThePackageItself_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<bool>("installs");
+        QTest::newRow("a newer client") << "good" << true;
+        QTest::newRow("a byte changed") << "changed" << false;
+        QTest::newRow("an older client") << "old" << false;
+        QTest::newRow("a page package") << "html" << false;
+    }
+    void elevatedInstallChecksThePackageItself()
+    {
+        QFETCH(QString, package);
+        QFETCH(bool, installs);
+        if (::geteuid() != 0)
+            QSKIP("only root's files are trusted with administrator rights");
+        QVERIFY(useKeyedUpdater());
+        const QString unsafe = unprotectedReason(file(QStringLiteral("Updater")));
+        if (!unsafe.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("the test's folders are not root's alone: ") + unsafe));
+        QByteArray bytes = clientPackage(QStringLiteral("1.0.1"));
+        if (package == QLatin1String("changed"))
+            bytes[bytes.size() - 10] = char(bytes.at(bytes.size() - 10) ^ 0x40);
+        else if (package == QLatin1String("old"))
+            bytes = clientPackage(QStringLiteral("0.9"));
+        else if (package == QLatin1String("html"))
+            bytes = fixtures::package(QStringLiteral("html"), QStringLiteral("1.0.1"),
+                                      {{QStringLiteral("html/a.txt"), "new a"}});
+        const QString userPackage = userCache() + QStringLiteral("/package");
+        QVERIFY(writeBytes(userPackage, bytes));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/a.txt")), "the user's a"));
+        QVERIFY(writeBytes(file(QStringLiteral("tupdates/client/ready/evil.so")), "the user's"));
+
+        QCOMPARE(runUpdater({QStringLiteral("-install-package"), userPackage}), installs ? 0 : 1);
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))),
+                 QByteArray(installs ? "new a" : "old a"));
+        QCOMPARE(QFileInfo::exists(file(QStringLiteral("lib/c.so"))), installs);
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("evil.so"))));
+        QCOMPARE(confVersion(), installs ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/ready"))));
+        QCOMPARE(QDir(file(QStringLiteral("tupdates/client")))
+                     .entryList({QStringLiteral("elevated-*")}, QDir::AllEntries),
+                 QStringList());
+        QCOMPARE(readBytes(userPackage), bytes);  // read, not taken
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("started"))));
+    }
+
+    // An Updater that anyone but root could have changed acts on nothing
+    // with administrator rights, however good the package.
+    void changeableUpdaterIsNotTrustedWithRights()
+    {
+        QVERIFY(useKeyedUpdater());
+        QVERIFY(QFile::setPermissions(file(QStringLiteral("Updater")),
+                                      QFile::permissions(file(QStringLiteral("Updater")))
+                                          | QFile::WriteGroup | QFile::WriteOther));
+        const QString userPackage = userCache() + QStringLiteral("/package");
+        QVERIFY(writeBytes(userPackage, clientPackage(QStringLiteral("1.0.1"))));
+        QProcess updater;
+        updater.start(file(QStringLiteral("Updater")),
+                      {QStringLiteral("-install-package"), userPackage});
+        QVERIFY(updater.waitForFinished(30000));
+        QCOMPARE(updater.exitCode(), 1);
+        QVERIFY2(updater.readAllStandardError().contains("not acting with administrator rights"),
+                 "refused for the Updater itself");
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray("old a"));
+        QCOMPARE(confVersion(), QStringLiteral("1.0.0"));
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("tupdates/client/ready"))));
+    }
+
+    // The whole road without the rights to begin with: the installed
+    // Updater waits for the client, asks pkexec (here a stand-in that
+    // records what it is asked and runs it as this user) to run itself on
+    // the kept package, then starts the client again without the rights.
+    // Root's files pass, and the update is installed; anyone else's Updater
+    // does not even ask, and the old client starts again.
+    void elevatedUpdateAsksPkexecForTheInstalledUpdater()
+    {
+        QVERIFY(useKeyedUpdater());
+        const QString bin = m_folder + QStringLiteral("-bin");
+        QVERIFY(writeBytes(bin + QStringLiteral("/pkexec"),
+                           "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/asked\"\nexec \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(bin + QStringLiteral("/pkexec"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString userPackage = userCache() + QStringLiteral("/package");
+        QVERIFY(writeBytes(userPackage, clientPackage(QStringLiteral("1.0.1"))));
+        QVERIFY(writeBytes(userCache() + QStringLiteral("/ready/a.txt"), "new a"));
+        const bool trusted =
+            ::geteuid() == 0 && unprotectedReason(file(QStringLiteral("Updater"))).isEmpty();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"),
+                   bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        QCOMPARE(runUpdater({QStringLiteral("-update-elevated"), userPackage}, env),
+                 trusted ? 0 : 1);
+        QCOMPARE(readBytes(bin + QStringLiteral("/asked")),
+                 trusted
+                     ? (QFileInfo(file(QStringLiteral("Updater"))).canonicalFilePath()
+                        + QStringLiteral(" -install-package ") + userPackage + QLatin1Char('\n'))
+                           .toUtf8()
+                     : QByteArray());
+        QCOMPARE(readBytes(file(QStringLiteral("a.txt"))), QByteArray(trusted ? "new a" : "old a"));
+        QCOMPARE(confVersion(), trusted ? QStringLiteral("1.0.1") : QStringLiteral("1.0.0"));
+        // The user's copy is spent once it is installed.
+        QCOMPARE(QFileInfo::exists(userCache()), !trusted);
+        QVERIFY(waitUntil(
+            [&] {
+                return readBytes(file(QStringLiteral("started")))
+                       == (trusted ? "new\n" : "started\n");
+            },
+            10000));
     }
 
     void refusesToRunWithoutItsArgument()

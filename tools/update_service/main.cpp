@@ -2,6 +2,13 @@
 //
 //   update_service --port 0 --answer answer.json --packages DIR [--fault drop --fault-bytes 1000]
 //                  [--fault-answer]  (the fault hits the upgrade answer, not the packages)
+//                  [--key SECRET.hex] (signs the answer; without it the answer is unsigned)
+//                  [--answer-age S] [--answer-lifetime S] [--answer-tampered]
+//
+// The key file holds a 64-byte Ed25519 secret key in hexadecimal, as the
+// package builder takes it: tests/update/keys/test_key.sec for a client that
+// trusts the test key. --answer-age issues the answer that many seconds ago
+// (older than one the client already took, or, past its lifetime, expired).
 //
 // Prints "listening on <port>" once it is ready, then one line per request.
 
@@ -43,8 +50,20 @@ int main(int argc, char** argv)
     const QCommandLineOption faultAnswer(
         QStringLiteral("fault-answer"),
         QStringLiteral("the fault hits the upgrade answer instead of the packages"));
-    parser.addOptions(
-        {port, answer, packages, fault, faultBytes, faultPackage, faultInterval, faultAnswer});
+    const QCommandLineOption key(QStringLiteral("key"),
+                                 QStringLiteral("secret key file (hex) the answer is signed with"),
+                                 QStringLiteral("file"));
+    const QCommandLineOption answerAge(QStringLiteral("answer-age"),
+                                       QStringLiteral("the answer was issued this long ago"),
+                                       QStringLiteral("seconds"), QStringLiteral("0"));
+    const QCommandLineOption answerLifetime(QStringLiteral("answer-lifetime"),
+                                            QStringLiteral("how long the answer holds"),
+                                            QStringLiteral("seconds"), QStringLiteral("86400"));
+    const QCommandLineOption answerTampered(
+        QStringLiteral("answer-tampered"),
+        QStringLiteral("the signed answer is changed after signing (its expiry moved)"));
+    parser.addOptions({port, answer, packages, fault, faultBytes, faultPackage, faultInterval,
+                       faultAnswer, key, answerAge, answerLifetime, answerTampered});
     parser.process(app);
 
     UpdateService service;
@@ -53,6 +72,18 @@ int main(int argc, char** argv)
         if (f.open(QIODevice::ReadOnly))
             service.upgradeAnswer = f.readAll();
     }
+    if (parser.isSet(key)) {
+        QFile f(parser.value(key));
+        if (!f.open(QIODevice::ReadOnly)
+            || (service.signingKey = QByteArray::fromHex(f.readAll().trimmed())).size() != 64) {
+            std::fprintf(stderr, "update_service: %s holds no secret key\n",
+                         qPrintable(parser.value(key)));
+            return 2;
+        }
+    }
+    service.answerIssuedIn = -parser.value(answerAge).toLongLong();
+    service.answerLifetimeSeconds = parser.value(answerLifetime).toLongLong();
+    service.tamperAnswer = parser.isSet(answerTampered);
     service.packageFolder = parser.value(packages);
     service.fault = faultFromName(parser.value(fault));
     service.faultBytes = parser.value(faultBytes).toLongLong();

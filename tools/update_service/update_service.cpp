@@ -1,7 +1,12 @@
 #include "tools/update_service/update_service.h"
 
+#include "update/package/signed_answer.h"
+
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -54,6 +59,39 @@ UpdateService::Fault faultFromName(const QString& name)
     return UpdateService::Fault::None;
 }
 
+QByteArray UpdateService::answerToSend() const
+{
+    if (signingKey.isEmpty())
+        return upgradeAnswer;
+    // Anything else than a JSON object is signed as it is (the client then
+    // finds nothing it can read inside).
+    QByteArray answer = upgradeAnswer;
+    const QJsonDocument document = QJsonDocument::fromJson(upgradeAnswer);
+    const bool isObject = document.isObject();
+    QJsonObject object = document.object();
+    if (isObject) {
+        const qint64 issued = QDateTime::currentSecsSinceEpoch() + answerIssuedIn;
+        if (!object.contains(QStringLiteral("issued")))
+            object.insert(QStringLiteral("issued"), double(issued));
+        if (!object.contains(QStringLiteral("expires")))
+            object.insert(QStringLiteral("expires"), double(issued + answerLifetimeSeconds));
+        answer = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+    QByteArray envelope = signAnswer(answer, signingKey);
+    if (tamperAnswer) {
+        QJsonObject wrapped = QJsonDocument::fromJson(envelope).object();
+        QByteArray changed = answer + ' ';
+        if (isObject) {
+            object.insert(QStringLiteral("expires"),
+                          object.value(QStringLiteral("expires")).toDouble() + 30 * 24 * 3600);
+            changed = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        }
+        wrapped.insert(QStringLiteral("signed"), QString::fromLatin1(changed.toBase64()));
+        envelope = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
+    }
+    return envelope;
+}
+
 UpdateService::UpdateService(QObject* parent)
     : QObject(parent)
 {
@@ -101,7 +139,7 @@ void UpdateService::serve(QTcpSocket* socket, const QByteArray& head)
     QByteArray extra = "Content-Type: application/octet-stream\r\n";
     Fault fault = Fault::None;
     if (answer) {
-        data = upgradeAnswer;
+        data = answerToSend();
         extra = "Content-Type: application/json\r\n";
         if (faultOnAnswer)
             fault = this->fault;

@@ -1,8 +1,10 @@
 #pragma once
 // A stand-in for the maker's update web service on the loopback interface:
-// it answers the upgrade query with a configured JSON text and serves
-// package files from a folder with byte ranges, with faults that can be
-// switched on to show how the client copes with a bad network or server.
+// it answers the upgrade query with a configured JSON text, signed as the
+// real service signs it (update/package/signed_answer.h) when it is given
+// a secret key, and serves package files from a folder with byte ranges,
+// with faults that can be switched on to show how the client copes with a
+// bad network or server, or with answers it must not trust.
 
 #include <QByteArray>
 #include <QObject>
@@ -33,6 +35,19 @@ public:
 
     // What "/api/system/upgrade" answers.
     QByteArray upgradeAnswer = "{\"code\":1}";
+    // The secret key (64 bytes) the answer is signed with; empty: it goes
+    // out as it is, unsigned. A signed answer that is a JSON object gets
+    // "issued" and "expires" unless it names them itself.
+    QByteArray signingKey;
+    // The answer is issued this many seconds from now (negative: before)
+    // and holds for `answerLifetimeSeconds`.
+    qint64 answerIssuedIn = 0;
+    qint64 answerLifetimeSeconds = 24 * 3600;
+    // Signed, then changed on the way: its expiry moved a month later, as
+    // one between the client and the service would to keep it going.
+    bool tamperAnswer = false;
+    // The answer as it goes out now.
+    QByteArray answerToSend() const;
     // Where "/packages/<name>" files come from.
     QString packageFolder;
     Fault fault = Fault::None;

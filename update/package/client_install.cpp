@@ -145,6 +145,7 @@ void finish(const ClientInstall& install)
     deleteFolderSilently(install.backupFolder());
     deleteFolderSilently(install.readyFolder());
     QFile::remove(install.versionPath());
+    QFile::remove(install.packagePath());
     QFile::remove(install.journalPath());  // last: until here a restart finishes again
 }
 
@@ -307,7 +308,7 @@ void InstallLock::release()
 
 bool isInstallCacheName(const QString& fileName)
 {
-    for (const char* name : {"journal", "version", "ready", "backup", "temp"}) {
+    for (const char* name : {"journal", "version", "package", "ready", "backup", "temp"}) {
         const QLatin1String own(name);
         // QSaveFile writes "<name>.XXXXXX" beside the file it replaces.
         if (fileName == own || fileName.startsWith(own + QLatin1Char('.')))

@@ -7,6 +7,9 @@
 //   ready/    the new client's files
 //   version   the new client's version (the configuration gets it only once
 //             the install is complete)
+//   package   the signed package the ready folder came from, which an
+//             install with administrator rights checks again
+//             (elevated_install.h)
 //   backup/   a copy of every file the install replaces
 //   journal   what the install is about to do, written and flushed before
 //             each step: a first line that says it is this install's
@@ -76,6 +79,7 @@ struct ClientInstall
     QString backupFolder() const { return cacheFolder() + QStringLiteral("/backup"); }
     QString journalPath() const { return cacheFolder() + QStringLiteral("/journal"); }
     QString versionPath() const { return cacheFolder() + QStringLiteral("/version"); }
+    QString packagePath() const { return cacheFolder() + QStringLiteral("/package"); }
     QString refusedJournalPath() const { return journalPath() + QStringLiteral(".refused"); }
 
     // Finishes or undoes an install that a crash or a kill interrupted.
@@ -92,8 +96,8 @@ struct ClientInstall
 bool isInstallRelativePath(const QString& relative);
 
 // True for the names the install keeps in "tupdates/client/" (the journal,
-// the version, the ready, backup and temp folders, and the files written
-// beside them): a download must never land on one of them.
+// the version, the kept package, the ready, backup and temp folders, and
+// the files written beside them): a download must never land on one of them.
 bool isInstallCacheName(const QString& fileName);
 
 // Records the version of the client that is ready to be installed.

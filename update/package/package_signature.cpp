@@ -34,6 +34,7 @@ QByteArray padded(const QString& text, int size)
 
 }  // namespace
 
+static_assert(kSignatureSize == crypto_sign_BYTES, "an Ed25519 signature");
 static_assert(kPackagePublicKeySize == crypto_sign_PUBLICKEYBYTES, "an Ed25519 public key");
 
 PackageHeader readPackageHeader(const QByteArray& package)
@@ -104,4 +105,33 @@ bool signPackage(QByteArray& package, const PackageHeader& header, const QByteAr
     package.replace(kSignatureOffset, crypto_sign_BYTES,
                     QByteArray(reinterpret_cast<const char*>(signature), crypto_sign_BYTES));
     return true;
+}
+
+QByteArray signDetached(const QByteArray& context, const QByteArray& bytes,
+                        const QByteArray& secretKey)
+{
+    if (secretKey.size() != crypto_sign_SECRETKEYBYTES || sodium_init() < 0)
+        return QByteArray();
+    const QByteArray message = context + bytes;
+    QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.constData()),
+                         static_cast<unsigned long long>(message.size()),
+                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    return signature;
+}
+
+bool verifyDetached(const QByteArray& context, const QByteArray& bytes, const QByteArray& signature,
+                    const QByteArray& publicKey)
+{
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES
+        || sodium_init() < 0)
+        return false;
+    const QByteArray message = context + bytes;
+    return crypto_sign_verify_detached(
+               reinterpret_cast<const unsigned char*>(signature.constData()),
+               reinterpret_cast<const unsigned char*>(message.constData()),
+               static_cast<unsigned long long>(message.size()),
+               reinterpret_cast<const unsigned char*>(publicKey.constData()))
+           == 0;
 }

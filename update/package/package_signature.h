@@ -1,5 +1,6 @@
 #pragma once
-// Who made an update package, and for what. The SHA-1 in a package only
+// Who made an update package (or an answer of the update service), and for
+// what. The SHA-1 in a package only
 // proves that it arrived whole; an Ed25519 signature in the 128 leading
 // bytes proves that the maker's key made it, for that kind of package and
 // that version. The verifier is given the key it trusts: the program passes
@@ -45,3 +46,20 @@ bool verifyPackageSignature(const QByteArray& package, const QByteArray& publicK
 // is the 64-byte Ed25519 secret key. False when the package is too short,
 // the key is wrong, or kind or version do not fit their fields.
 bool signPackage(QByteArray& package, const PackageHeader& header, const QByteArray& secretKey);
+
+// An Ed25519 signature is 64 bytes.
+constexpr int kSignatureSize = 64;
+
+// Other things the same key signs (the update service's answers, a few
+// kilobytes) carry a detached signature of `context` followed by `bytes`,
+// made whole with plain Ed25519 rather than piece by piece as packages are
+// (Ed25519ph): the two schemes are kept apart by Ed25519 itself, so neither
+// kind of signature ever passes for the other, and the context names what
+// is signed, so a signature made for one purpose passes for no other.
+// Empty when the key is not a 64-byte secret key.
+QByteArray signDetached(const QByteArray& context, const QByteArray& bytes,
+                        const QByteArray& secretKey);
+// True when `signature` is the secret half of `publicKey`'s signature of
+// `context` + `bytes`; a key or signature of the wrong size trusts nothing.
+bool verifyDetached(const QByteArray& context, const QByteArray& bytes, const QByteArray& signature,
+                    const QByteArray& publicKey);

@@ -14,6 +14,7 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -242,7 +243,7 @@ QString packageRelativePath(const QString& name)
 
 bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
                        const PackageExpectation& expected, QString* version, QString* error,
-                       UnpackFailure* failure)
+                       UnpackFailure* failure, const QString& keepAs)
 {
     error->clear();
     UnpackFailure unused;
@@ -402,7 +403,11 @@ bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
         return false;
     }
     deleteFolderSilently(temp);
-    if (!QFile::remove(packagePath)) {
+    const bool away = keepAs.isEmpty() ? QFile::remove(packagePath)
+                                       : std::rename(QFile::encodeName(packagePath).constData(),
+                                                     QFile::encodeName(keepAs).constData())
+                                             == 0;
+    if (!away) {
         why = UnpackFailure::CannotWrite;
         *error = QStringLiteral("Update Error: cant remove '%1'").arg(packagePath);
         return false;

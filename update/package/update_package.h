@@ -48,7 +48,9 @@ struct PackageExpectation
 enum class UnpackFailure { Refused, CannotWrite };
 
 // Unpacks the package file at `packagePath` into `kindFolder` + "/ready"
-// (through "/temp"), and deletes the package file. On failure `error`
+// (through "/temp"), and deletes the package file, or, with `keepAs`,
+// moves it there (a client package that an elevated install will check
+// again: update/package/elevated_install.h). On failure `error`
 // holds the message to log ("" for the failures that have none), `failure`
 // (when given) says which kind it was, and nothing is left outside the temp
 // folder. The package must be signed by the secret half of the expected
@@ -56,7 +58,7 @@ enum class UnpackFailure { Refused, CannotWrite };
 // (the payload's version must be the signed one).
 bool unpackPackageFile(const QString& packagePath, const QString& kindFolder,
                        const PackageExpectation& expected, QString* version, QString* error,
-                       UnpackFailure* failure = nullptr);
+                       UnpackFailure* failure = nullptr, const QString& keepAs = QString());
 
 // A payload name as a path below the temp folder: the first component
 // dropped, empty and "." parts skipped, and refused (empty result) when it

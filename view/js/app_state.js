@@ -3,10 +3,10 @@
 // screens add themselves to App as App.<screen>.
 var App = (function () {
   'use strict';
-  // A text, with %1 replaced by `arg` where given.
-  var t = function (key, arg) {
-    var text = I18n.t(key);
-    return arg === undefined ? text : text.replace('%1', String(arg));
+  // A text, with %1, %2… replaced by the arguments after the key.
+  var t = function (key) {
+    var args = arguments;
+    return I18n.t(key).replace(/%(\d)/g, function (m, n) { return args[n] === undefined ? m : String(args[n]); });
   };
   var $ = function (id) { return document.getElementById(id); };
 

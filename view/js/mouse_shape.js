@@ -41,7 +41,7 @@ var MouseShape = (function () {
       minStages: p.minStages || p.stages.length, maxStages: p.stages.length,
       macroEvents: f.macroEvents || 0, longestWait: f.longestWait || 0,
       onboardModes: !!f.onboardModes, renameProfiles: !!f.renameProfiles,
-      macrosOnMouse: !!f.macrosOnMouse, separateXY: !!p.separateXY,
+      macrosOnMouse: !!f.macrosOnMouse, hostStore: f.hostStore !== false, separateXY: !!p.separateXY,
       dpiActions: f.dpiActions || [], modeActions: f.modeActions || [], specials: f.specials || [],
       leds: (p.leds || []).length, picture: mouse.picture || 'generic'
     };
@@ -147,7 +147,7 @@ var MouseShape = (function () {
     buttons: C.fixedMap.buttons, modes: C.fixedMap.modes, lift: true, colors: true, data: false, macros: true,
     keys: true, stageCount: true, modeTarget: true, rate: true, rates: HZ.slice(), dpiMin: 100, dpiMax: 26000,
     minStages: 1, maxStages: C.fixedMap.maxDpiStages, macroEvents: 0, longestWait: 0, onboardModes: false,
-    renameProfiles: false, macrosOnMouse: true, separateXY: false, dpiActions: [1, 2, 3], modeActions: [255],
+    renameProfiles: false, macrosOnMouse: true, hostStore: true, separateXY: false, dpiActions: [1, 2, 3], modeActions: [255],
     specials: [], leds: 0, picture: 'demo'
   };
 

@@ -53,6 +53,7 @@
   WHY_NO_MOUSE[C.libraryStates.INCOMPATIBLE] = 'daemonVersion';
   WHY_NO_MOUSE[C.libraryStates.NOT_RUNNING] = 'daemonNotRunning';
   WHY_NO_MOUSE[C.libraryStates.NO_MOUSE] = 'noSupportedMouse';
+  WHY_NO_MOUSE[C.libraryStates.STARTING] = 'lookingForMice';
   function explainNoDevice() {
     var ask = { HardwareID: '', DevicePath: '', PARAMID: DeviceMap.PROP.STATE, PARAMSIZE: DeviceMap.SIZE.STATE };
     var session = state.session || {};
@@ -73,6 +74,7 @@
     $('no-device').hidden = has;
     if (!has) explainNoDevice();
     $('device-live').hidden = !has || !state.caps.data;
+    $('host-store-off').hidden = !has || !state.mouse || state.caps.hostStore;
     document.querySelectorAll('.needs-device-note').forEach(function (n) { n.hidden = has; });
     var list = $('device-list');
     list.innerHTML = '';
@@ -162,8 +164,8 @@
         renderDevices();
         App.renderAll();
         if (switched) {
-          toast(t('switchedTo') + ' ' + App.modes.modeName(mode), 'ok');
-          App.announce(t('switchedTo') + ' ' + App.modes.modeName(mode));
+          toast(t('switchedTo', App.modes.modeName(mode)), 'ok');
+          App.announce(t('switchedTo', App.modes.modeName(mode)));
         }
         // The demo mouse holds one set of settings: what it lacks (its
         // other modes' settings) the documents keep.
@@ -220,7 +222,7 @@
     if (!state.dev || !state.mouse) return Promise.resolve();
     var dev = state.dev;
     var settle = function () {
-      toast(t('switchedTo') + ' ' + App.modes.modeName(mode) + (why ? ' (' + why + ')' : ''), 'ok');
+      toast(t('switchedTo', App.modes.modeName(mode)) + (why ? ' (' + why + ')' : ''), 'ok');
       return Profiles.modify(Profiles.CONFIGURATION, '/conf/modeSetting', { current: mode });
     };
     if (state.caps.onboardModes)

@@ -50,7 +50,7 @@
         c[0].id = id;
         labels[n].htmlFor = id;
         labels[n].textContent = t(c[1]);
-        c[0].setAttribute('aria-label', t('ledOfMode', t(c[1])) + ' ' + (i + 1));
+        c[0].setAttribute('aria-label', t('ledOfMode', t(c[1]), i + 1));
       });
       shape.modes.forEach(function (m) { mode.add(new Option(t(MODE_TEXT[m]), m)); });
       mode.value = led.mode;

@@ -95,7 +95,8 @@
       }
       var del = document.createElement('button');
       del.textContent = '✕';
-      del.title = t('deleteMacro');
+      del.title = t('removeStep');
+      del.setAttribute('aria-label', t('removeStep'));
       del.addEventListener('click', function () { state.editor.items.splice(i, 1); renderMacroItems(); });
       li.appendChild(del);
       ol.appendChild(li);
@@ -109,6 +110,8 @@
     $('macros-where').textContent = t(here ? 'storedOnComputer' : 'storedMacros');
     $('macros-where').dataset.i18n = here ? 'storedOnComputer' : 'storedMacros';
     $('macros-on-computer').hidden = !here;
+    $('macro-save').textContent = t(here ? 'saveOnComputer' : 'saveToMouse');
+    $('macro-save').dataset.i18n = here ? 'saveOnComputer' : 'saveToMouse';
     // A mouse without macros keeps its recorder in view, greyed out.
     App.unavailable($('macro-record'), !state.caps.macros);
     App.unavailable($('macro-save'), !state.caps.macros);

@@ -79,6 +79,10 @@
     unreachable: { key: 'checkUnreachable', bad: true },
     serviceError: { key: 'checkServiceError', bad: true },
     unreadable: { key: 'checkUnreadable', bad: true },
+    unsigned: { key: 'checkUnsigned', bad: true },
+    badSignature: { key: 'checkBadSignature', bad: true },
+    expired: { key: 'checkExpired', bad: true },
+    stale: { key: 'checkStale', bad: true },
     noAnswer: { key: 'checkNoAnswer', bad: true },
     notStarted: { key: 'checkNotStarted', bad: true }
   };
