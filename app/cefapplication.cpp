@@ -35,7 +35,8 @@ constexpr char kLogSource[] = "cefapplication";
 
 cefApplication::cefApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-    , m_runtimeFolder(privateRuntimeFolder())
+    , m_runtimeFolder(privateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                           userBaseFolder("XDG_CACHE_HOME", ".cache")))
     , instanceName(instanceChannelPath(m_runtimeFolder.path))
 {
     for (int i = 0; i < argc; ++i)
@@ -141,7 +142,12 @@ void cefApplication::init()
     connect(&probeSocket, &QLocalSocket::readyRead, this, &cefApplication::socketReading);
     connect(&server, &QLocalServer::newConnection, this, &cefApplication::newInstanceConnected);
 
-    probeSocket.connectToServer(instanceName, QIODevice::ReadWrite);
+    if (instanceName.isEmpty())
+        // As after a probe that found no copy: once the event loop runs.
+        QMetaObject::invokeMethod(
+            this, [this] { claimInstanceChannel(); }, Qt::QueuedConnection);
+    else
+        probeSocket.connectToServer(instanceName, QIODevice::ReadWrite);
 }
 
 // ---- devices and updates -------------------------------------------------
@@ -222,10 +228,18 @@ void cefApplication::claimInstanceChannel()
 {
     // Two copies starting at the same moment must not both win: the claim is
     // made under a lock file, and whether a copy answers is asked again there.
+    if (instanceName.isEmpty()) {
+        // No folder only this user may enter: a channel anywhere else could
+        // be reached, or taken first, by another user. This copy runs on
+        // its own, and a second start would too.
+        LOG_WARNING_AS(kLogSource,
+                       m_runtimeFolder.note
+                           + QStringLiteral(": single-instance is off, another "
+                                            "start of the program runs beside this one"));
+        return becomeRunningCopy();
+    }
     if (!m_runtimeFolder.note.isEmpty())
         LOG_WARNING_AS(kLogSource, m_runtimeFolder.note);
-    if (instanceName.isEmpty())
-        return failToStart(m_runtimeFolder.note);
     QLockFile lock(instanceName + QStringLiteral(".lock"));
     if (!lock.tryLock(5000))
         return failToStart(QStringLiteral("cannot lock %1.lock").arg(instanceName));

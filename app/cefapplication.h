@@ -2,7 +2,8 @@
 // The program's Qt application object. It lets only one copy run (a local
 // socket probe: a second start asks the running copy to show itself and
 // quits), holds the client configuration and the device table, and creates
-// the main window in the copy that runs.
+// the main window in the copy that runs. Where the user has no folder only
+// they may enter for the socket, single-instance is off and the log says so.
 
 #include "device/device_table.h"
 #include "platform/runtime_folder.h"

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -44,10 +45,16 @@ int main(int argc, char** argv)
     // itself, or in the user's folders for an installed copy), and the log.
     const ProgramFolders folders =
         settleProgramFolders(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    if (folders.base.isEmpty()) {
+        // An installed copy keeps its settings and documents in the user's
+        // data folder, never in the package's folder nor in a shared one.
+        std::fprintf(stderr, "tesk: cannot start: there is no folder of this user's to keep "
+                             "the settings in (HOME and XDG_DATA_HOME name none)\n");
+        return 1;
+    }
     EngineSettings settings = programEngineSettings();
     settings.logFile = folders.logFile;
-    if (!folders.engineCache.isEmpty())
-        settings.cachePath = folders.engineCache;
+    settings.cachePath = folders.engineCache;
     logging::setMinimumLevel(logging::levelFromName(
         QString::fromLocal8Bit(qgetenv("TESK_LOG_LEVEL")), logging::Level::Info));
     prepareEngineProcess(settings);

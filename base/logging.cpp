@@ -144,6 +144,8 @@ void write(Level level, const char* file, int line, const QString& text)
     out += '\n';
 
     QMutexLocker lock(&g_mutex);
+    if (g_path.isEmpty())
+        return;  // no log is kept
     if (!g_file)
         g_file = openLog(g_path);
     if (!g_file)

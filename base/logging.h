@@ -9,7 +9,8 @@ namespace logging {
 
 enum class Level { Verbose = -1, Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
-// Where the log goes; a relative path is taken from the working directory.
+// Where the log goes; a relative path is taken from the working directory,
+// and an empty one keeps no log.
 void setFile(const QString& path);
 void setMinimumLevel(Level level);
 Level minimumLevel();

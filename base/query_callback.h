@@ -29,6 +29,13 @@ public:
     bool isCancelled() const { return m_cancelled; }
     bool isPersistent() const { return m_persistent; }
 
+    // The query came from the page's main frame moments after the user
+    // clicked or pressed a key on the page (the page's bridge tells; a
+    // script alone, a sub-frame or a later timer never is): what a command
+    // that hands something to the desktop needs.
+    void setUserGesture(bool gesture) { m_userGesture = gesture; }
+    bool userGesture() const { return m_userGesture; }
+
 private:
     void deliver(bool success, int code, const QString& text);
 
@@ -36,6 +43,7 @@ private:
     const bool m_persistent;
     std::atomic<bool> m_answered{false};
     std::atomic<bool> m_cancelled{false};
+    bool m_userGesture = false;
 };
 
 using CallbackPtr = std::shared_ptr<QueryCallback>;

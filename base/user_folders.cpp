@@ -9,6 +9,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// POSIX here: whose a folder is (a per-user folder must be this user's),
+// which Qt's file classes do not compare with the running user.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace {
 
 bool g_installed = false;
@@ -23,14 +30,20 @@ QString withSlash(QString folder)
     return folder;
 }
 
-// An XDG base folder: the variable when it holds an absolute path, otherwise
-// $HOME followed by `fallback`.
-QString xdgFolder(const char* variable, const char* fallback)
+// Whether files of this user's may go below `path`: an absolute path whose
+// nearest existing folder is this user's and no other user may write to. A
+// folder everyone may write to (/tmp) is shared: another user could make
+// the folder this program expects there first, and own it.
+bool isUsersOwnPlace(const QString& path)
 {
-    const QString value = QString::fromLocal8Bit(qgetenv(variable));
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + QLatin1String(fallback));
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    QString existing = QDir::cleanPath(path);
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).absolutePath();
+    struct stat st;
+    return ::stat(QFile::encodeName(existing).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::geteuid() && (st.st_mode & S_IWOTH) == 0;
 }
 
 bool copyWhole(const QString& from, const QString& to, QString* error)
@@ -51,6 +64,19 @@ bool copyWhole(const QString& from, const QString& to, QString* error)
 
 }  // namespace
 
+QString userBaseFolder(const char* variable, const char* fallback)
+{
+    const QString value = QString::fromLocal8Bit(qgetenv(variable));
+    if (isUsersOwnPlace(value))
+        return QDir::cleanPath(value);
+    // Not Qt's home folder, which is "/" when HOME is unset.
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    if (!QFileInfo(home).isDir() || !isUsersOwnPlace(home))
+        return QString();
+    const QString folder = QDir::cleanPath(home + QLatin1Char('/') + QLatin1String(fallback));
+    return isUsersOwnPlace(folder) ? folder : QString();
+}
+
 bool isInstalledProgramFolder(const QString& programFolder)
 {
     const QString folder = withSlash(programFolder);
@@ -65,14 +91,29 @@ ProgramFolders chooseProgramFolders(const QString& programFolder)
     ProgramFolders folders;
     folders.program = withSlash(programFolder);
     folders.installed = isInstalledProgramFolder(programFolder);
-    folders.engineCache = xdgFolder("XDG_CACHE_HOME", ".cache") + QStringLiteral("/tesk");
+    const QString cache = userBaseFolder("XDG_CACHE_HOME", ".cache");
+    if (!cache.isEmpty())
+        folders.engineCache = cache + QStringLiteral("/tesk");
+    else
+        folders.storesOff << QStringLiteral(
+            "no cache folder of this user's (HOME and XDG_CACHE_HOME name none): the browser "
+            "engine keeps nothing on disk");
     if (!folders.installed) {
+        // Everything of a portable copy stays in its folder, the log too:
+        // never the folder it happened to be started from.
         folders.base = folders.program;
-        folders.logFile = QStringLiteral("web.log");
+        folders.logFile = folders.program + QStringLiteral("web.log");
         return folders;
     }
-    folders.base = withSlash(xdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/tesk"));
-    folders.logFile = userStateFolder() + QStringLiteral("/web.log");
+    const QString data = userBaseFolder("XDG_DATA_HOME", ".local/share");
+    if (!data.isEmpty())
+        folders.base = withSlash(data + QStringLiteral("/tesk"));
+    const QString state = userStateFolder();
+    if (!state.isEmpty())
+        folders.logFile = state + QStringLiteral("/web.log");
+    else
+        folders.storesOff << QStringLiteral(
+            "no state folder of this user's (HOME and XDG_STATE_HOME name none): no log is kept");
     return folders;
 }
 
@@ -158,12 +199,21 @@ ProgramFolders settleProgramFolders(const QString& programFolder)
 {
     const ProgramFolders folders = chooseProgramFolders(programFolder);
     g_exeDir = folders.program;
-    g_baseDir = folders.base;
+    // An installed copy without a data folder runs nothing (its caller ends
+    // it); until then the program's paths stay inside its own folder.
+    g_baseDir = folders.base.isEmpty() ? folders.program : folders.base;
     g_installed = folders.installed;
-    if (folders.installed)
+    if (!folders.logFile.isEmpty())
         QDir().mkpath(QFileInfo(folders.logFile).absolutePath());
     logging::setFile(folders.logFile);
-    if (folders.installed) {
+    // Without a log of its own, what is off is said where a person who
+    // started the program sees it.
+    for (const QString& off : folders.storesOff) {
+        LOG_WARNING(off);
+        if (folders.logFile.isEmpty())
+            std::fprintf(stderr, "tesk: %s\n", qPrintable(off));
+    }
+    if (folders.installed && !folders.base.isEmpty()) {
         QString error;
         if (!seedUserFolder(folders.program, folders.base, &error))
             LOG_WARNING(QStringLiteral("the user's data folder is incomplete: ") + error);
@@ -173,7 +223,8 @@ ProgramFolders settleProgramFolders(const QString& programFolder)
 
 QString userStateFolder()
 {
-    return xdgFolder("XDG_STATE_HOME", ".local/state") + QStringLiteral("/tesk");
+    const QString state = userBaseFolder("XDG_STATE_HOME", ".local/state");
+    return state.isEmpty() ? QString() : state + QStringLiteral("/tesk");
 }
 
 bool installedCopy()

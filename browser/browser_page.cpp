@@ -6,6 +6,7 @@
 #include "browser/bridge_script.h"
 #include "browser/engine_settings.h"
 #include "browser/page_callbacks.h"
+#include "platform/desktop_hand_off.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +23,7 @@ std::atomic<int> g_nextIdentifier{1};
 }
 
 BrowserPage::BrowserPage(bool popup, QObject* parent)
-    : QWebEnginePage(parent)
+    : QWebEnginePage(engineProfile(), parent)
     , m_identifier(g_nextIdentifier++)
     , m_popup(popup)
 {
@@ -48,6 +49,7 @@ BrowserPage::BrowserPage(bool popup, QObject* parent)
                                       callbacks->OnQuery(this, request, persistent, cb);
                               },
                               this);
+    m_bridge->setUserInput([this] { return hadUserInputJustNow(); });
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("teskRouter"), m_bridge);
     setWebChannel(m_channel, QWebEngineScript::MainWorld);
@@ -83,6 +85,16 @@ int BrowserPage::noteRendererEnded()
     return m_rendererEnds.size();
 }
 
+void BrowserPage::noteUserInput()
+{
+    m_sinceUserInput.start();
+}
+
+bool BrowserPage::hadUserInputJustNow() const
+{
+    return m_sinceUserInput.isValid() && m_sinceUserInput.elapsed() <= kUserGestureMs;
+}
+
 BrowserPage::~BrowserPage()
 {
     m_bridge->cancelPending();
@@ -107,9 +119,13 @@ void BrowserPage::loadErrorPage(const QString& html, const QUrl& url)
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    Q_UNUSED(type);
+    // The user's own navigation: a link followed in the main frame moments
+    // after a click or a key press on the view. A script that sets the
+    // location, a frame, a form or a redirect never is.
+    const bool userGesture =
+        isMainFrame && type == NavigationTypeLinkClicked && hadUserInputJustNow();
     PageCallbacks* callbacks = pageCallbacks();
-    if (callbacks && !callbacks->OnBeforeBrowse(this, url, isMainFrame))
+    if (callbacks && !callbacks->OnBeforeBrowse(this, url, isMainFrame, userGesture))
         return false;
     if (isMainFrame) {
         ++m_navigations;

@@ -6,6 +6,7 @@
 
 #include "browser/page_bridge.h"
 
+#include <QElapsedTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 
@@ -26,6 +27,12 @@ public:
     // Records that the renderer ended; returns how many times it did in the
     // last minute, this time included.
     int noteRendererEnded();
+    // The user clicked, touched or pressed a key on the page's view (real
+    // input through the window system: a page's script makes none). A
+    // hand-off to the desktop counts as the user's only moments after it
+    // (platform/desktop_hand_off.h).
+    void noteUserInput();
+    bool hadUserInputJustNow() const;
 
 signals:
     void consoleMessage(int level, const QString& message, int line, const QString& source);
@@ -51,6 +58,7 @@ private:
     int m_loadNavigation = 0;  // the navigation the running load belongs to
     bool m_showingErrorPage = false;
     bool m_navigationAccepted =
-        false;                     // a main-frame navigation was let through since the last load
-    QList<qint64> m_rendererEnds;  // when the renderer ended (ms since the epoch)
+        false;                       // a main-frame navigation was let through since the last load
+    QList<qint64> m_rendererEnds;    // when the renderer ended (ms since the epoch)
+    QElapsedTimer m_sinceUserInput;  // invalid until the user's first input
 };

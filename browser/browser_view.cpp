@@ -1,13 +1,58 @@
 #include "browser/browser_view.h"
 
+#include "browser/browser_page.h"
+
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
+
+namespace {
+
+// Notes the user's clicks, touches and key presses on a view's page. They
+// come from the window system into the widget the engine renders into,
+// which the engine replaces now and then (a new renderer, another page):
+// so the whole application's events are looked at, not that widget's. A
+// page's own script never makes such an event.
+class UserInputWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress
+            && type != QEvent::TouchBegin)
+            return false;
+        for (QObject* at = watched; at; at = at->parent()) {
+            if (auto* view = qobject_cast<BrowserView*>(at)) {
+                if (auto* browser = qobject_cast<BrowserPage*>(view->page()))
+                    browser->noteUserInput();
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+void watchUserInput()
+{
+    static UserInputWatcher* watcher = nullptr;
+    if (watcher || !QCoreApplication::instance())
+        return;
+    watcher = new UserInputWatcher(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
+}
+
+}  // namespace
 
 BrowserView::BrowserView(QWidget* parent, bool keepCursor)
     : QWebEngineView(parent)
     , m_keepCursor(keepCursor)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
+    watchUserInput();
 }
 
 void BrowserView::dragEnterEvent(QDragEnterEvent* event)

@@ -1,6 +1,8 @@
 #pragma once
-// The engine's view of one browser inside a TeskWebView: no context menu,
-// links dragged onto it refused, cursor changes optionally ignored.
+// The engine's view of one browser (inside a TeskWebView, or a pop-up's
+// window): no context menu, links dragged onto it refused, cursor changes
+// optionally ignored, and the user's clicks and key presses noted on its
+// page (BrowserPage::noteUserInput).
 
 #include <QWebEngineView>
 

@@ -3,12 +3,12 @@
 #include "base/logging.h"
 
 #include "browser/browser_page.h"
+#include "browser/browser_view.h"
 #include "browser/command_line.h"
 #include "browser/external_scheme_handler.h"
 #include "browser/message_router.h"
 #include "browser/window_handler.h"
-#include "platform/platform.h"
-#include "platform/shell.h"
+#include "platform/desktop_hand_off.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -211,9 +211,8 @@ BrowserPage* ClientHandler::OnBeforePopup(BrowserPage* opener)
 {
     Q_UNUSED(opener);
     // Popups open as ordinary top-level windows.
-    auto* view = new QWebEngineView();
+    auto* view = new BrowserView(nullptr, false);
     view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setContextMenuPolicy(Qt::NoContextMenu);
     auto* page = new BrowserPage(true, view);
     view->setPage(page);
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, &QWidget::close);
@@ -232,14 +231,18 @@ void ClientHandler::OnQuery(BrowserPage* browser, const QString& request, bool p
         m_router->OnQuery(browser, request, persistent, callback);
 }
 
-bool ClientHandler::OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame)
+bool ClientHandler::OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame,
+                                   bool userGesture)
 {
-    // Addresses of the music player go to the desktop, not to the page;
-    // any other scheme the engine does not load itself goes nowhere: a page
+    // Addresses of the music player go to the desktop, not to the page,
+    // when the user followed the link (platform/desktop_hand_off.h); any
+    // other scheme the engine does not load itself goes nowhere: a page
     // must not start whatever program the desktop has for it.
     if (url.scheme() == QLatin1String(kHandedOffScheme)) {
-        if (mayOpenWithDesktop(url))
-            platform::shell().openWithDesktop(url.toString(QUrl::FullyEncoded));
+        const HandOffRefusal refusal = handToDesktop(url, userGesture);
+        if (refusal != HandOffRefusal::None)
+            LOG_WARNING(QStringLiteral("a link to another program was not handed to the desktop: ")
+                        + handOffRefusalText(refusal));
         return false;
     }
     if (!isStandardScheme(url.scheme())) {

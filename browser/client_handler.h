@@ -77,7 +77,8 @@ public:
     void OnBeforeClose(BrowserPage* browser) override;
     void OnQuery(BrowserPage* browser, const QString& request, bool persistent,
                  const CallbackPtr& callback) override;
-    bool OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame) override;
+    bool OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame,
+                        bool userGesture) override;
     BrowserPage* OnBeforePopup(BrowserPage* opener) override;
     void OnLoadingStateChange(BrowserPage* browser, bool canGoBack, bool canGoForward) override;
     void OnLoadError(BrowserPage* browser, bool aborted, const QUrl& failedUrl) override;

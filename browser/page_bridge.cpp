@@ -10,7 +10,7 @@ PageBridge::PageBridge(Trust trusted, Dispatch dispatch, QObject* parent)
 {
 }
 
-void PageBridge::query(int id, const QString& request, bool persistent)
+void PageBridge::query(int id, const QString& request, bool persistent, bool fromSubFrame)
 {
     if (!m_trusted || !m_trusted())
         return;  // a page from elsewhere never reaches the native side
@@ -35,6 +35,7 @@ void PageBridge::query(int id, const QString& request, bool persistent)
                 Qt::QueuedConnection);
         },
         persistent);
+    callback->setUserGesture(!fromSubFrame && m_recentInput && m_recentInput());
     m_pending.insert(id, callback);
     if (m_dispatch)
         m_dispatch(request, persistent, callback);

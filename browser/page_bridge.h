@@ -24,8 +24,13 @@ class PageBridge : public QObject
 public:
     using Dispatch = std::function<void(const QString& request, bool persistent, CallbackPtr)>;
     using Trust = std::function<bool()>;
+    // Whether the user clicked or pressed a key on the page moments ago.
+    using UserInput = std::function<bool()>;
 
     PageBridge(Trust trusted, Dispatch dispatch, QObject* parent = nullptr);
+    // Tells the queries of the page's main frame that come right after the
+    // user's input from the others (QueryCallback::userGesture).
+    void setUserInput(UserInput recentInput) { m_recentInput = std::move(recentInput); }
 
     // Cancels every query of the page that is still waiting for an answer.
     void cancelPending();
@@ -48,7 +53,9 @@ public:
     bool readinessAnnounced() const { return m_announced; }
 
 public slots:
-    void query(int id, const QString& request, bool persistent);
+    // `fromSubFrame`: the page's top frame relays the query of one of its
+    // frames (bridge.js); such a query is never the user's gesture.
+    void query(int id, const QString& request, bool persistent, bool fromSubFrame);
     void cancel(int id);
     // The page's bridge listens and the page's own scripts have run.
     void ready();
@@ -64,6 +71,7 @@ private:
 
     Trust m_trusted;
     Dispatch m_dispatch;
+    UserInput m_recentInput;
     QHash<int, std::weak_ptr<QueryCallback>> m_pending;
     struct Event
     {

@@ -20,8 +20,11 @@ public:
     virtual void OnBeforeClose(BrowserPage* browser) = 0;
     virtual void OnQuery(BrowserPage* browser, const QString& request, bool persistent,
                          const CallbackPtr& callback) = 0;
-    // false: the navigation does not happen.
-    virtual bool OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame) = 0;
+    // false: the navigation does not happen. `userGesture`: the user
+    // followed a link in the main frame moments after clicking or pressing
+    // a key on the page.
+    virtual bool OnBeforeBrowse(BrowserPage* browser, const QUrl& url, bool isMainFrame,
+                                bool userGesture) = 0;
     virtual BrowserPage* OnBeforePopup(BrowserPage* opener) = 0;
     virtual void OnLoadingStateChange(BrowserPage* browser, bool canGoBack, bool canGoForward) = 0;
     virtual void OnLoadError(BrowserPage* browser, bool aborted, const QUrl& failedUrl) = 0;

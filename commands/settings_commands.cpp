@@ -15,10 +15,10 @@
 #include "commands/program_choices.h"
 #include "device/device_library_choice.h"
 #include "platform/autostart.h"
+#include "platform/desktop_hand_off.h"
 #include "platform/installed_programs.h"
 #include "platform/platform.h"
 #include "platform/process_list.h"
-#include "platform/shell.h"
 #include "shell/global_shortcut.h"
 #include "shell/system_tray.h"
 
@@ -300,13 +300,15 @@ void listPrograms(CommandHost&, const QVariantMap&, const CallbackPtr& callback)
 
 void openUrl(CommandHost&, const QVariantMap& params, const CallbackPtr& callback)
 {
-    // A web address goes to the desktop; a file, a folder or another
-    // program's scheme is refused and said so, not reported opened.
+    // A web address goes to the desktop when the user just clicked or typed
+    // on the page's main frame, and not too often; a file, a folder or
+    // another program's scheme, a call of a script alone, or one too many
+    // is refused and said so, not reported opened.
     const QUrl url(readText(params, QStringLiteral("url")), QUrl::TolerantMode);
-    if (!mayOpenWithDesktop(url))
-        return callback->Failure(
-            0, QStringLiteral("openUrl refused: only http, https and spotify addresses open"));
-    platform::shell().openWithDesktop(url.toString(QUrl::FullyEncoded));
+    const HandOffRefusal refusal = handToDesktop(url, callback->userGesture());
+    if (refusal != HandOffRefusal::None)
+        return callback->Failure(0,
+                                 QStringLiteral("openUrl refused: ") + handOffRefusalText(refusal));
     callback->Success(QStringLiteral("open successed"));
 }
 

@@ -35,21 +35,45 @@ std::string libraryFolder()
     return ".";
 }
 
+// Whether files of this user's may go below `path`: an absolute path whose
+// nearest existing folder is this user's and no other user may write to (a
+// folder everyone shares, such as /tmp, is not: another user could make the
+// expected folder there first).
+bool isUsersOwnPlace(std::string path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    struct stat st;
+    while (::stat(path.c_str(), &st) != 0) {
+        const size_t slash = path.find_last_of('/');
+        if (slash == 0 || slash == std::string::npos) {
+            path = "/";
+            if (::stat(path.c_str(), &st) != 0)
+                return false;
+            break;
+        }
+        path.erase(slash);
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & S_IWOTH) == 0;
+}
+
 // The simulated flash lives beside the library, like the mouse it stands
 // for lives beside the computer; a library in a folder the user cannot write
-// (an installed copy) keeps it in the user's state folder instead.
+// (an installed copy) keeps it in the user's state folder instead, and
+// without one of the user's own only in memory ("").
 std::string stateFilePath(const std::string& folder)
 {
     if (access(folder.c_str(), W_OK) == 0)
         return folder + "/libhx.state";
     std::string base;
     const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') {
+    const char* home = std::getenv("HOME");
+    if (state && isUsersOwnPlace(state))
         base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/state";
-    }
+    else if (home && isUsersOwnPlace(home) && isUsersOwnPlace(std::string(home) + "/.local/state"))
+        base = std::string(home) + "/.local/state";
+    else
+        return std::string();
     const std::string stateFolder = base + "/tesk";
     // Made one level at a time; an existing folder is fine.
     std::string made;

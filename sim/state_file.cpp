@@ -49,6 +49,8 @@ struct Reader
 
 StoredState loadState(const std::string& path)
 {
+    if (path.empty())
+        return {};  // kept in memory only
     std::ifstream file(path, std::ios::binary);
     const std::string in((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (in.size() < sizeof kMagic || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0)
@@ -75,6 +77,8 @@ StoredState loadState(const std::string& path)
 
 bool saveState(const std::string& path, const StoredState& state)
 {
+    if (path.empty())
+        return false;  // kept in memory only
     std::string out(kMagic, sizeof kMagic);
     putU32(out, uint32_t(state.size()));
     for (const auto& [id, m] : state) {

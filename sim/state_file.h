@@ -19,7 +19,8 @@ struct StoredMouse
 
 using StoredState = std::map<std::string, StoredMouse>;
 
-// A missing or damaged file gives an empty state.
+// A missing or damaged file gives an empty state; an empty path (no state
+// folder of the user's) keeps the state in memory only.
 StoredState loadState(const std::string& path);
 bool saveState(const std::string& path, const StoredState& state);
 

@@ -52,7 +52,8 @@ AnswerFreshness judgeAnswer(const AnswerTimes& times, qint64 now, qint64 lastTak
 
 QString answerRecordPath()
 {
-    return userStateFolder() + QStringLiteral("/update-answer-issued");
+    const QString state = userStateFolder();
+    return state.isEmpty() ? QString() : state + QStringLiteral("/update-answer-issued");
 }
 
 qint64 lastTakenIssue(const QString& path)
@@ -67,6 +68,8 @@ qint64 lastTakenIssue(const QString& path)
 
 bool recordTakenIssue(const QString& path, qint64 issued)
 {
+    if (path.isEmpty())
+        return false;  // no state folder of this user's
     if (issued <= lastTakenIssue(path))
         return true;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))

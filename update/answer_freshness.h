@@ -27,11 +27,12 @@ enum class AnswerFreshness {
 };
 AnswerFreshness judgeAnswer(const AnswerTimes& times, qint64 now, qint64 lastTaken);
 
-// Where the last issue time taken is kept.
+// Where the last issue time taken is kept; empty when the user has no
+// state folder (nothing is recorded, and every unexpired answer is taken).
 QString answerRecordPath();
 // The issue time recorded at `path`; 0 when there is none (or it is not one).
 qint64 lastTakenIssue(const QString& path);
 // Records `issued` at `path` unless a later one is there already: written
 // beside it and renamed over it, so a crash leaves the old record or the
-// new one. False when it could not be written.
+// new one. False when it could not be written (or `path` is empty).
 bool recordTakenIssue(const QString& path, qint64 issued);

@@ -220,8 +220,12 @@ bool UpdateCheck::answerIsFresh(const QJsonObject& reply)
     // is less sure.
     if (!recordTakenIssue(record, times.issued))
         LOG_WARNING_AS(kLogSource,
-                       QStringLiteral("update check: cannot record the answer's issue time in ")
-                           + record);
+                       record.isEmpty()
+                           ? QStringLiteral("update check: the answer's issue time is not "
+                                            "recorded: there is no state folder of this user's")
+                           : QStringLiteral("update check: cannot record the answer's issue "
+                                            "time in ")
+                                 + record);
     return true;
 }
 

@@ -15,7 +15,9 @@
 // by messages that carry TESK_FRAME_SECRET, which only this script knows: a
 // foreign document never learns it (its copy of this script ends before
 // using it), so its messages are ignored. The top frame answers a frame by
-// messages that frame accepts only from its own top window.
+// messages that frame accepts only from its own top window, and tells the
+// native side which queries a frame relayed: only the top frame's own may
+// hand something to the desktop (after the user's click or key press).
 //
 // Runs inside a function that also holds qwebchannel.js, TESK_PROGRAM_URL,
 // TESK_INSTALLED_COPY and TESK_FRAME_SECRET, so the page's globals stay clean.
@@ -119,7 +121,7 @@ function makeTopBridge() {
         pending.set(id, {options: options, owner: owner, frame: frame, frameId: frameId});
         call(function () {
             if (pending.has(id))
-                router.query(id, request, !!options.persistent);
+                router.query(id, request, !!options.persistent, !!frame);
         });
         return id;
     }

@@ -1,5 +1,7 @@
 #include "platform/linux/kconfig_file.h"
 
+#include "platform/linux/xdg_user_folder.h"
+
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@ constexpr int kLockWaitMs = 100;
 // back exactly as they were, whatever their encoding.
 bool readLines(const QString& path, QByteArrayList* lines)
 {
+    if (path.isEmpty())
+        return false;  // no configuration folder: nothing to read
     QFile file(path);
     const QFileInfo info(path);
     if (!info.exists())
@@ -96,10 +100,8 @@ bool needsEscaping(const QString& value)
 
 QString kdeConfigPath(const QString& fileName)
 {
-    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        folder = QDir::homePath() + QStringLiteral("/.config");
-    return folder + QLatin1Char('/') + fileName;
+    const QString folder = xdgUserFolder("XDG_CONFIG_HOME", ".config");
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + fileName;
 }
 
 std::optional<QString> readKConfigEntry(const QString& path, const QString& group,
@@ -132,7 +134,7 @@ std::optional<QString> readKConfigEntry(const QString& path, const QString& grou
 bool writeKConfigEntry(const QString& path, const QString& group, const QString& key,
                        const QString& value)
 {
-    if (group.isEmpty() || key.isEmpty() || needsEscaping(value))
+    if (path.isEmpty() || group.isEmpty() || key.isEmpty() || needsEscaping(value))
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     // KConfig's writers hold this lock while they replace the file, for

@@ -10,7 +10,8 @@
 #include <optional>
 
 // The file in the user's configuration folder ($XDG_CONFIG_HOME, or
-// ~/.config).
+// ~/.config); empty when the user has none (linux/xdg_user_folder.h), which
+// no read or write below takes.
 QString kdeConfigPath(const QString& fileName);
 
 // The entry's value, or nothing when the file, the group or the key is

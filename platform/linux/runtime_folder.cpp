@@ -8,49 +8,42 @@
 
 namespace {
 
-// A real folder (no link), this user's, that no one else may enter; a
-// folder of this user's with looser modes is tightened.
-bool isPrivateFolder(const QString& path, bool tighten)
+// A real folder (no link) of this user's whose modes allow nothing of
+// `forbidden` (bits for the group and others). Looked at, never changed.
+bool isOwnFolder(const QString& path, mode_t forbidden)
 {
-    const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) == 0)
-        return true;
-    return tighten && ::chmod(native.constData(), 0700) == 0;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::geteuid() && (st.st_mode & forbidden) == 0;
 }
 
 }  // namespace
 
 RuntimeFolder privateRuntimeFolder(const QString& runtimeDir, const QString& cacheHome)
 {
-    if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir)
-        && isPrivateFolder(runtimeDir, true))
+    if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && isOwnFolder(runtimeDir, 077))
         return {QDir::cleanPath(runtimeDir), QString()};
     const QString why = runtimeDir.isEmpty()
                             ? QStringLiteral("XDG_RUNTIME_DIR is not set")
                             : QStringLiteral("XDG_RUNTIME_DIR (%1) is not a folder only this "
-                                             "user owns")
+                                             "user may enter (it is left as it is)")
                                   .arg(runtimeDir);
     if (cacheHome.isEmpty() || !QDir::isAbsolutePath(cacheHome))
-        return {QString(), why + QStringLiteral(", and there is no cache folder to use instead")};
+        return {QString(),
+                why
+                    + QStringLiteral(", and there is no cache folder of this user's to use "
+                                     "instead")};
     const QString tesk = QDir::cleanPath(cacheHome) + QStringLiteral("/tesk");
     const QString folder = tesk + QStringLiteral("/run");
-    // Made one level at a time with mode 0700, the last one checked: made
-    // by this user, and not a link someone put there.
-    QDir().mkpath(tesk);
+    // Made one level at a time with mode 0700, each checked afterwards: made
+    // by this user, not a link someone put there, and no one else may
+    // change what is inside (the program's own cache folder may be
+    // readable by others, its "run" folder not even that).
+    QDir().mkpath(QDir::cleanPath(cacheHome));
+    ::mkdir(QFile::encodeName(tesk).constData(), 0700);
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    if (!isPrivateFolder(folder, true))
+    if (!isOwnFolder(tesk, 022) || !isOwnFolder(folder, 077))
         return {QString(),
                 why + QStringLiteral(", and %1 is not a folder only this user owns").arg(folder)};
     return {folder, why + QStringLiteral(": the program's sockets are in %1").arg(folder)};
-}
-
-RuntimeFolder privateRuntimeFolder()
-{
-    QString cache = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return privateRuntimeFolder(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")), cache);
 }

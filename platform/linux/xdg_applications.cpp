@@ -1,6 +1,7 @@
 #include "platform/linux/xdg_applications.h"
 
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/xdg_user_folder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,10 +53,11 @@ XdgApplications::XdgApplications(QStringList applicationFolders, QStringList sea
 
 QStringList XdgApplications::applicationFolders()
 {
+    // The user's own applications, where the user has a data folder.
     QStringList data;
-    const QString home = environmentText("XDG_DATA_HOME");
-    data << (QDir::isAbsolutePath(home) ? home
-                                        : QDir::homePath() + QStringLiteral("/.local/share"));
+    const QString home = xdgUserFolder("XDG_DATA_HOME", ".local/share");
+    if (!home.isEmpty())
+        data << home;
     QStringList system;
     for (const QString& folder :
          environmentText("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {

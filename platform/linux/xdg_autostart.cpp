@@ -1,5 +1,7 @@
 #include "platform/linux/xdg_autostart.h"
 
+#include "platform/linux/xdg_user_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,24 +9,25 @@
 
 namespace {
 
-QString autostartFolder()
+// Empty without a configuration folder of this user's: no entry is read or
+// written, and turning autostart on fails.
+QString autostartFile(const char* name)
 {
-    QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart");
+    const QString config = xdgUserFolder("XDG_CONFIG_HOME", ".config");
+    return config.isEmpty() ? QString()
+                            : config + QStringLiteral("/autostart/") + QLatin1String(name);
 }
 
 }  // namespace
 
 QString XdgAutostart::entryPath()
 {
-    return autostartFolder() + QStringLiteral("/org.tesk.Tesk.desktop");
+    return autostartFile("org.tesk.Tesk.desktop");
 }
 
 QString XdgAutostart::oldEntryPath()
 {
-    return autostartFolder() + QStringLiteral("/brivok.desktop");
+    return autostartFile("brivok.desktop");
 }
 
 void XdgAutostart::moveOldEntry(const QString& programPath)
@@ -69,6 +72,8 @@ QString XdgAutostart::entryText(const QString& programPath)
 bool XdgAutostart::setEnabled(bool enabled, const QString& programPath)
 {
     const QString path = entryPath();
+    if (path.isEmpty())
+        return !enabled;
     if (!enabled)
         return !QFileInfo::exists(path) || QFile::remove(path);
     if (!QDir().mkpath(QFileInfo(path).path()))
@@ -82,5 +87,6 @@ bool XdgAutostart::setEnabled(bool enabled, const QString& programPath)
 
 bool XdgAutostart::isEnabled() const
 {
-    return QFileInfo::exists(entryPath());
+    const QString path = entryPath();
+    return !path.isEmpty() && QFileInfo::exists(path);
 }

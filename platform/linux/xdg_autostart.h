@@ -13,6 +13,8 @@ public:
     bool isEnabled() const override;
     void moveOldEntry(const QString& programPath) override;
 
+    // Empty without a configuration folder of this user's
+    // (linux/xdg_user_folder.h): autostart cannot be turned on.
     static QString entryPath();
     static QString oldEntryPath();
     // The entry's text for `programPath`.

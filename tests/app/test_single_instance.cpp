@@ -7,11 +7,13 @@
 #include "tests/support/client_process.h"
 #include "tests/support/x11_windows.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QtTest>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -220,29 +222,35 @@ private slots:
                  0);
     }
 
-    // Without a runtime folder of its own (none set, or one another user
-    // made first), the channel goes to a folder only this user owns, below
-    // the user's cache folder, and the log says so; a second start still
-    // finds the first.
+    // Without a runtime folder of its own (none set, one another user made
+    // first, or one of this user's that everyone may enter), the channel
+    // goes to a folder only this user owns, below the user's cache folder,
+    // and the log says so; a second start still finds the first. The
+    // session's folder is used as it is or not at all: a shared one keeps
+    // its modes (locking it would lock every other user out).
     void channelWithoutTheSessionsFolder_data()
     {
-        QTest::addColumn<bool>("foreign");
-        QTest::newRow("XDG_RUNTIME_DIR not set") << false;
-        QTest::newRow("XDG_RUNTIME_DIR owned by another user") << true;
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("XDG_RUNTIME_DIR not set") << "unset";
+        QTest::newRow("XDG_RUNTIME_DIR owned by another user") << "foreign";
+        QTest::newRow("XDG_RUNTIME_DIR of this user's, open to everyone") << "shared";
     }
     void channelWithoutTheSessionsFolder()
     {
-        QFETCH(bool, foreign);
+        QFETCH(QString, runtime);
         ProgramFolder folder;
         QProcessEnvironment env = folder.environment();
-        if (foreign) {
-            const QString theirs = folder.tempPath() + QStringLiteral("/theirs");
-            QVERIFY(QDir().mkpath(theirs));
-            if (::chown(QFile::encodeName(theirs).constData(), 65534, 65534) != 0)
-                QSKIP("cannot give a folder to another user here (not root)");
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), theirs);
-        } else {
+        const QString given = folder.tempPath() + QStringLiteral("/given");
+        const QFile::Permissions open = QFile::Permissions(0x7777);  // rwx for all
+        if (runtime == QLatin1String("unset")) {
             env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        } else {
+            QVERIFY(QDir().mkpath(given));
+            QVERIFY(QFile::setPermissions(given, open));
+            if (runtime == QLatin1String("foreign")
+                && ::chown(QFile::encodeName(given).constData(), 65534, 65534) != 0)
+                QSKIP("cannot give a folder to another user here (not root)");
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), given);
         }
         const QString cache = env.value(QStringLiteral("XDG_CACHE_HOME"));
         const QString channel = cache + QStringLiteral("/tesk/run/tesk-3c5e0b7d");
@@ -261,6 +269,51 @@ private slots:
         QVERIFY(second.waitForExit(15000));
         QCOMPARE(second.process().exitCode(), 0);
         QCOMPARE(first.process().state(), QProcess::Running);
+        if (runtime != QLatin1String("unset")) {
+            QCOMPARE(QFileInfo(given).permissions(), open);
+            QVERIFY(!QFileInfo::exists(given + QStringLiteral("/tesk-3c5e0b7d")));
+        }
+    }
+
+    // With no home, no cache folder and no runtime folder (a bare "env -i"
+    // start), no per-user file goes to a shared folder: single-instance is
+    // off and the log says so (each start runs), the engine keeps nothing
+    // on disk, and the portable copy's log is beside it, not in the folder
+    // it was started from.
+    void withoutAnyFolderOfTheUsersItRunsAlone()
+    {
+        ProgramFolder folder;
+        QProcessEnvironment env = folder.environment();
+        for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
+            env.remove(QString::fromLatin1(name));
+        const QString startedFrom = folder.tempPath() + QStringLiteral("/started-from");
+        QVERIFY(QDir().mkpath(startedFrom));
+        const QStringList tempBefore =
+            QDir(folder.tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ClientProcess first(folder), second(folder);
+        for (ClientProcess* client : {&first, &second}) {
+            client->process().setProcessEnvironment(env);
+            client->process().setWorkingDirectory(startedFrom);
+        }
+        QVERIFY(startRunningCopy(first, folder));
+        QCOMPARE(logLineCount(folder, QStringLiteral("single-instance is off")), 1);
+        QCOMPARE(logLineCount(folder, QStringLiteral("the browser engine keeps nothing on disk")),
+                 1);
+        QVERIFY(startRunningCopy(second, folder, {}, 1));
+        QCOMPARE(first.process().state(), QProcess::Running);
+        QCOMPARE(QDir(startedFrom).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        // The shared temporary folder got nothing of the program's. (Qt
+        // itself makes its runtime folder there when XDG_RUNTIME_DIR is
+        // unset, "runtime-<user>", mode 0700, and refuses one another user
+        // made: that one is Qt's, not the program's.)
+        QStringList temp =
+            QDir(folder.tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        temp.removeAll(QStringLiteral("runtime-")
+                       + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+        QCOMPARE(temp, tempBefore);
+        QCOMPARE(QDir(folder.runtimePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // A start that cannot make its channel ends at once and says why,

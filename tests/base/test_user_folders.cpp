@@ -64,9 +64,9 @@ private slots:
         QTest::addColumn<QString>("base");  // below the test folder; "program/": beside itself
         QTest::addColumn<QString>("log");
 
-        QTest::newRow("own folder: everything beside the program")
+        QTest::newRow("own folder: everything beside the program, the log too")
             << false << QByteArray() << QByteArray() << false << "program/"
-            << "web.log";
+            << "program/web.log";
         QTest::newRow("installed: the XDG defaults below $HOME")
             << true << QByteArray() << QByteArray() << true << "home/.local/share/tesk/"
             << "home/.local/state/tesk/web.log";
@@ -99,9 +99,116 @@ private slots:
         QCOMPARE(folders.installed, installed);
         QCOMPARE(folders.program, m_program + QLatin1Char('/'));
         QCOMPARE(folders.base, at(base));
-        QCOMPARE(folders.logFile, installed ? at(log) : log);
+        QCOMPARE(folders.logFile, at(log));
         // The engine's profile is the user's own, portable or installed.
         QCOMPARE(folders.engineCache, m_home + QStringLiteral("/.cache/tesk"));
+    }
+
+    // A portable copy's log is in its own folder, whatever folder it was
+    // started from: nothing lands in the working directory.
+    void portableLogIgnoresTheWorkingDirectory()
+    {
+        const QString elsewhere = at(QStringLiteral("started-from"));
+        QDir().mkpath(elsewhere);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere));
+        settleProgramFolders(m_program);
+        LOG_WARNING(QStringLiteral("a line of the portable copy"));
+        logging::setFile(QStringLiteral("web.log"));
+        QDir::setCurrent(before);
+        QVERIFY(readFile(m_program + QStringLiteral("/web.log"))
+                    .contains("a line of the portable copy"));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A per-user folder is never a shared one: without a home of this
+    // user's (none, a relative one, one that is missing, one everyone may
+    // write to) the folder is none at all, and a variable that names a
+    // folder everyone may write to is passed over. "@": the test folder;
+    // "-": unset.
+    void userFoldersAreNeverShared_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("cacheHome");
+        QTest::addColumn<QString>("folder");  // below the test folder; empty: none
+        QTest::newRow("the home's default")
+            << QByteArray("@/home") << QByteArray("-") << "home/.cache";
+        QTest::newRow("the variable") << QByteArray("@/home") << QByteArray("@/mine") << "mine";
+        QTest::newRow("no home") << QByteArray("-") << QByteArray("-") << "";
+        QTest::newRow("an empty home") << QByteArray("") << QByteArray("-") << "";
+        QTest::newRow("a relative home") << QByteArray("home") << QByteArray("-") << "";
+        QTest::newRow("a missing home") << QByteArray("@/gone") << QByteArray("-") << "";
+        QTest::newRow("a home everyone may write to")
+            << QByteArray("@/shared") << QByteArray("-") << "";
+        QTest::newRow("a variable everyone may write to: the home's instead")
+            << QByteArray("@/home") << QByteArray("@/shared") << "home/.cache";
+        QTest::newRow("a variable below a folder everyone may write to")
+            << QByteArray("@/home") << QByteArray("@/shared/cache") << "home/.cache";
+        QTest::newRow("a variable and no home")
+            << QByteArray("-") << QByteArray("@/mine") << "mine";
+        QTest::newRow("a shared variable and no home")
+            << QByteArray("-") << QByteArray("@/shared") << "";
+    }
+    void userFoldersAreNeverShared()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, cacheHome);
+        QFETCH(QString, folder);
+        const QString shared = at(QStringLiteral("shared"));
+        QDir().mkpath(shared);
+        QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));  // rwx for all
+        const QByteArray root = QFile::encodeName(m_dir.path());
+        const auto set = [&](const char* name, QByteArray value) {
+            if (value == "-")
+                qunsetenv(name);
+            else
+                qputenv(name, value.replace('@', root));
+        };
+        set("HOME", home);
+        set("XDG_CACHE_HOME", cacheHome);
+        const QString found = userBaseFolder("XDG_CACHE_HOME", ".cache");
+        qputenv("HOME", QFile::encodeName(m_home));
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(found, folder.isEmpty() ? QString() : at(folder));
+    }
+
+    // A home that is another user's is not this user's folder.
+    void anotherUsersHomeIsNotOurs()
+    {
+        if (geteuid() != 0)
+            QSKIP("only root can give a folder to another user here");
+        const QString theirs = at(QStringLiteral("theirs"));
+        QDir().mkpath(theirs);
+        QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
+        qputenv("HOME", QFile::encodeName(theirs));
+        const QString found = userBaseFolder("XDG_STATE_HOME", ".local/state");
+        qputenv("HOME", QFile::encodeName(m_home));
+        QCOMPARE(found, QString());
+    }
+
+    // Without a home, each store that would be there is off and says so:
+    // a portable copy keeps its files and log beside itself and its engine
+    // nothing on disk; an installed copy has no data folder (it does not
+    // run) and keeps no log. Nothing goes to a shared folder instead.
+    void withoutAHomeTheStoresAreOff()
+    {
+        qunsetenv("HOME");
+        const ProgramFolders portable = chooseProgramFolders(m_program);
+        writeFile(m_program + QLatin1Char('/') + QLatin1String(kInstalledMarker), "");
+        const ProgramFolders installed = chooseProgramFolders(m_program);
+        qputenv("HOME", QFile::encodeName(m_home));
+        QVERIFY(!portable.installed);
+        QCOMPARE(portable.base, m_program + QLatin1Char('/'));
+        QCOMPARE(portable.logFile, m_program + QStringLiteral("/web.log"));
+        QCOMPARE(portable.engineCache, QString());
+        QCOMPARE(portable.storesOff.size(), 1);
+        QVERIFY(installed.installed);
+        QCOMPARE(installed.base, QString());
+        QCOMPARE(installed.logFile, QString());
+        QCOMPARE(installed.engineCache, QString());
+        QCOMPARE(installed.storesOff.size(), 2);
+        QVERIFY2(installed.storesOff.join(' ').contains(QStringLiteral("no log is kept")),
+                 qPrintable(installed.storesOff.join('\n')));
     }
 
     // A folder this user cannot write is an installed copy, marker or not.

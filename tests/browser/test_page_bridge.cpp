@@ -6,6 +6,7 @@
 #include "browser_fixture.h"
 
 #include "browser/page_bridge.h"
+#include "platform/desktop_hand_off.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 #include "tests/support/recording_shell.h"
@@ -44,6 +45,9 @@ struct Received
     CallbackPtr callback;
 };
 }  // namespace
+
+// What the page sends to open an address.
+const char kOpenRequest[] = "{\"funcname\":\"openUrl\",\"url\":\"https://example.com/\"}";
 
 // Records what Qt itself hands to the desktop (QDesktopServices::openUrl).
 class DesktopUrlRecorder : public QObject
@@ -94,6 +98,36 @@ class TestPageBridge : public QObject
         f.driver.expectLoad();
         f.page()->triggerAction(QWebEnginePage::Reload);
         return f.driver.waitForLoad() && jsTrue(QStringLiteral("window.answers !== undefined"));
+    }
+
+    // A real click, as the window system delivers one to the view, in the
+    // element `selector` of the top page (20 px in from its corner, or its
+    // middle when it is smaller).
+    bool userClicks(const QString& selector)
+    {
+        const QVariantList at =
+            js(QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) "
+                              "return null; var r = e.getBoundingClientRect(); return "
+                              "[r.left + Math.min(r.width / 2, 20), r.top + Math.min(r.height "
+                              "/ 2, 20)]; })()")
+                   .arg(QString::fromUtf8(
+                            QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact))
+                            .mid(1)
+                            .chopped(1)))
+                .toList();
+        QWidget* view = f.page()->view() ? f.page()->view()->focusProxy() : nullptr;
+        if (at.size() != 2 || !view)
+            return false;
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+        return true;
+    }
+    // A button of the top page that runs `onClick` when pressed.
+    void addButton(const QString& id, const QString& onClick)
+    {
+        js(QStringLiteral("var b = document.createElement('button'); b.id = '%1';"
+                          " b.style.cssText = 'display:block;width:200px;height:50px';"
+                          " b.onclick = function () { %2 }; document.body.prepend(b); true")
+               .arg(id, onClick));
     }
 
 private slots:
@@ -640,49 +674,78 @@ private slots:
         QVERIFY(f.driver.waitForLoad());
     }
 
-    // Addresses the page leaves for: "spotify:" goes to the desktop, by
-    // script or by a click, and the page stays; any other unknown scheme goes
-    // nowhere (neither to the desktop nor to an error page); and an aborted
-    // load (the hand-off itself, window.stop()) is no failure.
+    // Addresses the page leaves for: "spotify:" goes to the desktop only
+    // when the user clicked its link in the main frame, never by a script
+    // (its location, a click it makes, an image), nor from a frame; any
+    // other unknown scheme goes nowhere (neither to the desktop nor to an
+    // error page); and an aborted load (a hand-off, a refusal,
+    // window.stop()) is no failure.
     void linksToOtherPrograms_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("handedOff");  // what reached the desktop
-        QTest::addColumn<bool>("failed");        // a real failure: the error page
-        QTest::newRow("spotify by script") << "location.href = 'spotify:track:1'"
-                                           << "spotify:track:1" << false;
-        QTest::newRow("spotify by a click")
-            << "var a = document.createElement('a'); a.href = 'spotify:track:2';"
-               " document.body.appendChild(a); a.click()"
-            << "spotify:track:2" << false;
-        QTest::newRow("steam by script") << "location.href = 'steam://run/1'"
-                                         << "" << false;
-        QTest::newRow("mailto by a click")
-            << "var a = document.createElement('a'); a.href = 'mailto:x@example.com';"
-               " document.body.appendChild(a); a.click()"
+        QTest::addColumn<QString>("userClicks");  // what the user then clicks, if anything
+        QTest::addColumn<QString>("handedOff");   // what reached the desktop
+        QTest::addColumn<bool>("failed");         // a real failure: the error page
+        const QString link =
+            QStringLiteral("var a = document.createElement('a'); a.id = 'link'; a.href = '%1';"
+                           " a.textContent = 'link'; a.style.cssText = "
+                           "'display:block;width:200px;height:50px'; document.body.prepend(a);");
+        QTest::newRow("spotify by the user's click") << link.arg("spotify:track:1") << "#link"
+                                                     << "spotify:track:1" << false;
+        QTest::newRow("spotify by script") << "location.href = 'spotify:track:2'"
+                                           << ""
+                                           << "" << false;
+        QTest::newRow("spotify by a script's click") << link.arg("spotify:track:3") + " a.click()"
+                                                     << ""
+                                                     << "" << false;
+        QTest::newRow("spotify as an image")
+            << "var i = document.createElement('img'); i.src = 'spotify:track:4';"
+               " document.body.appendChild(i)"
+            << ""
             << "" << false;
+        QTest::newRow("spotify by the user's click in a frame")
+            << "var f = document.createElement('iframe'); f.id = 'frame';"
+               " f.style.cssText = 'display:block;width:300px;height:100px;border:0';"
+               " f.srcdoc = '<body style=\"margin:0\"><a href=\"spotify:track:5\""
+               " style=\"display:block;width:300px;height:100px\">x</a></body>';"
+               " document.body.prepend(f)"
+            << "#frame"
+            << "" << false;
+        QTest::newRow("steam by the user's click") << link.arg("steam://run/1") << "#link"
+                                                   << "" << false;
+        QTest::newRow("mailto by a click") << link.arg("mailto:x@example.com") + " a.click()"
+                                           << ""
+                                           << "" << false;
         QTest::newRow("window.stop") << "location.href = 'index.html?again'; window.stop()"
+                                     << ""
                                      << "" << false;
         QTest::newRow("missing file") << "location.href = 'nothing-here.html'"
+                                      << ""
                                       << "" << true;
         // A frame that fails shows the engine's error page in that frame; the
         // application around it stays.
         QTest::newRow("missing file in a frame")
             << "var f = document.createElement('iframe'); f.src = 'nothing-here.html';"
                " document.body.appendChild(f)"
+            << ""
             << "" << false;
     }
     void linksToOtherPrograms()
     {
         QFETCH(QString, script);
+        QFETCH(QString, userClicks);
         QFETCH(QString, handedOff);
         QFETCH(bool, failed);
+        desktopHandOffLimit() = HandOffLimit();
         auto* shell = new RecordingShell;
         platform::setShell(shell);
         DesktopUrlRecorder desktop;
         for (const char* scheme : {"spotify", "steam", "mailto"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
         js(script);
+        QTest::qWait(300);  // a frame's document loads
+        if (!userClicks.isEmpty())
+            QVERIFY(this->userClicks(userClicks));
         QTest::qWait(1500);
         for (const char* scheme : {"spotify", "steam", "mailto"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
@@ -700,6 +763,84 @@ private slots:
                 < 0);
         }
         QVERIFY(reloadPageAt(mainPageUrl()));
+    }
+
+    // However fast the user clicks such links, one goes to the desktop in
+    // any second.
+    void handOffsWaitTheirTurn()
+    {
+        desktopHandOffLimit() = HandOffLimit();
+        auto* shell = new RecordingShell;
+        platform::setShell(shell);
+        auto restore = qScopeGuard([] { platform::setShell(nullptr); });
+        js(QStringLiteral(
+            "['one', 'two', 'three'].forEach(function (n) { var a = document.createElement('a');"
+            " a.id = n; a.href = 'spotify:track:' + n; a.textContent = n;"
+            " a.style.cssText = 'display:block;width:200px;height:50px';"
+            " document.body.appendChild(a); }); true"));
+        QTest::qWait(300);  // laid out and painted
+        QVERIFY(userClicks(QStringLiteral("#one")));
+        QTest::qWait(300);
+        QVERIFY(userClicks(QStringLiteral("#two")));
+        QTest::qWait(1200);
+        QVERIFY(userClicks(QStringLiteral("#three")));
+        QVERIFY(waitUntil([&] { return shell->opened.size() >= 2; }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(shell->opened, (QStringList{"spotify:track:one", "spotify:track:three"}));
+        QVERIFY(reloadPageAt(mainPageUrl()));
+    }
+
+    // "openUrl" through the bridge: the page's main frame, right after the
+    // user's click, opens an address; a script on its own, a query made
+    // well after the click, or one a frame sends, does not, and the page is
+    // told why.
+    void openUrlFollowsTheUser_data()
+    {
+        QTest::addColumn<QString>("onClick");  // the button's handler; empty: no click
+        QTest::addColumn<QString>("script");   // run without a click
+        QTest::addColumn<bool>("opened");
+        const QString open = QStringLiteral("q('") + kOpenRequest + QStringLiteral("');");
+        QTest::newRow("the click's own query") << open << "" << true;
+        QTest::newRow("a script, no click") << "" << open << false;
+        QTest::newRow("a query well after the click")
+            << "setTimeout(function () { " + open + " }, 1600);"
+            << "" << false;
+        QTest::newRow("a frame's query after the click")
+            << QStringLiteral("toSub({test: 'query', request: '") + kOpenRequest
+                   + QStringLiteral("'});")
+            << "" << false;
+    }
+    void openUrlFollowsTheUser()
+    {
+        QFETCH(QString, onClick);
+        QFETCH(QString, script);
+        QFETCH(bool, opened);
+        QVERIFY(reloadPage());
+        desktopHandOffLimit() = HandOffLimit();
+        auto* shell = new RecordingShell;
+        platform::setShell(shell);
+        auto restore = qScopeGuard([] { platform::setShell(nullptr); });
+        js(QStringLiteral("answers.length = 0; fromFrames.length = 0; true"));
+        QTest::qWait(kUserGestureMs + 200);  // no input of an earlier test counts
+        if (!onClick.isEmpty()) {
+            addButton(QStringLiteral("opener"), onClick);
+            QTest::qWait(300);  // laid out and painted
+            QVERIFY(userClicks(QStringLiteral("#opener")));
+        } else {
+            js(script);
+        }
+        Received* r = waitReceived(QLatin1String(kOpenRequest));
+        QVERIFY(r);
+        QCOMPARE(r->callback->userGesture(), opened);
+        QVERIFY(jsTrue(QStringLiteral("answers.length + said('answer').length"
+                                      " + said('failure').length === 1")));
+        const QString answer =
+            js(QStringLiteral("(answers[0] || said('answer')[0] || said('failure')[0]).text"))
+                .toString();
+        QCOMPARE(shell->opened, opened ? QStringList{"https://example.com/"} : QStringList());
+        QCOMPARE(answer, opened ? QStringLiteral("open successed")
+                                : QStringLiteral("openUrl refused: an address opens only right "
+                                                 "after a click or a key press on the page"));
     }
 
     // The renderer ends (killed here): the start page comes back, even from

@@ -10,6 +10,7 @@
 #include "base/ui_texts.h"
 #include "commands/autostart_entry.h"
 #include "commands/command_registry.h"
+#include "platform/desktop_hand_off.h"
 #include "platform/global_hotkeys.h"
 #include "platform/mouse_settings.h"
 #include "platform/platform.h"
@@ -68,6 +69,23 @@ class TestSettingsCommands : public QObject
     CommandAnswer setConf(const QString& key, const QString& value)
     {
         return run({{"funcname", "setConf"}, {"confKey", key}, {"confValue", value}});
+    }
+
+    // Runs "openUrl" as the page's bridge would hand it over: `gesture`
+    // when the user had just clicked or pressed a key in the page's main
+    // frame. What reached the desktop goes to `reached`.
+    CommandAnswer openUrl(const QString& url, bool gesture, QStringList* reached)
+    {
+        auto* shell = new RecordingShell;
+        platform::setShell(shell);
+        CallbackPtr callback;
+        auto answer = answerRecord(&callback);
+        callback->setUserGesture(gesture);
+        dispatchCommand(m_host, QStringLiteral("openUrl"), {{"funcname", "openUrl"}, {"url", url}},
+                        callback);
+        *reached = shell->opened;
+        platform::setShell(nullptr);
+        return *answer;
     }
 
 private slots:
@@ -273,17 +291,68 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(bool, opened);
-        auto* shell = new RecordingShell;
-        platform::setShell(shell);
-        const CommandAnswer a = run({{"funcname", "openUrl"}, {"url", url}});
-        const QStringList reached = shell->opened;
-        platform::setShell(nullptr);
+        // Each call a minute after the last: the limit stays out of the way.
+        qint64 now = 0;
+        desktopHandOffLimit() = HandOffLimit([&now] { return now += 60000; });
+        QStringList reached;
+        const CommandAnswer a = openUrl(url, true, &reached);
+        desktopHandOffLimit() = HandOffLimit();
         QCOMPARE(a.count, 1);
         QCOMPARE(a.ok, opened);
         QCOMPARE(a.text, opened ? QStringLiteral("open successed")
                                 : QStringLiteral("openUrl refused: only http, https and spotify "
                                                  "addresses open"));
         QCOMPARE(reached.size(), opened ? 1 : 0);
+    }
+
+    // A page's script alone (no click or key press of the user's just
+    // before, or a query a frame relayed) opens nothing; and however often
+    // the page asks, at most one address goes a second and five a minute.
+    // Each step: when (ms), with the user's gesture or not, and whether it
+    // reached the desktop.
+    void openUrlNeedsTheUserAndWaitsItsTurn_data()
+    {
+        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<QList<bool>>("gestures");
+        QTest::addColumn<QList<bool>>("opened");
+        QTest::newRow("no gesture, never")
+            << QList<qint64>{0, 5000, 70000} << QList<bool>{false, false, false}
+            << QList<bool>{false, false, false};
+        QTest::newRow("one a second") << QList<qint64>{0, 400, 999, 1000, 1500, 2100}
+                                      << QList<bool>{true, true, true, true, true, true}
+                                      << QList<bool>{true, false, false, true, false, true};
+        QTest::newRow("five a minute, then the oldest leaves it")
+            << QList<qint64>{0, 1000, 2000, 3000, 4000, 5000, 59999, 60000, 61000}
+            << QList<bool>{true, true, true, true, true, true, true, true, true}
+            << QList<bool>{true, true, true, true, true, false, false, true, true};
+        QTest::newRow("a refused call does not count")
+            << QList<qint64>{0, 100, 900, 1100} << QList<bool>{false, true, true, true}
+            << QList<bool>{false, true, false, true};
+    }
+    void openUrlNeedsTheUserAndWaitsItsTurn()
+    {
+        QFETCH(QList<qint64>, times);
+        QFETCH(QList<bool>, gestures);
+        QFETCH(QList<bool>, opened);
+        qint64 now = 0;
+        desktopHandOffLimit() = HandOffLimit([&now] { return now; });
+        auto restore = qScopeGuard([] { desktopHandOffLimit() = HandOffLimit(); });
+        for (int i = 0; i < times.size(); ++i) {
+            now = times.at(i);
+            QStringList reached;
+            const CommandAnswer a =
+                openUrl(QStringLiteral("https://example.com/%1").arg(i), gestures.at(i), &reached);
+            const QString step = QStringLiteral("step %1 at %2 ms").arg(i).arg(now);
+            QCOMPARE(a.count, 1);
+            QVERIFY2(a.ok == opened.at(i), qPrintable(step + QStringLiteral(": ") + a.text));
+            QVERIFY2(reached.size() == (opened.at(i) ? 1 : 0), qPrintable(step));
+            if (!opened.at(i))
+                QVERIFY2(a.text.startsWith(QStringLiteral("openUrl refused: "))
+                             && a.text.contains(gestures.at(i) ? QStringLiteral("too many")
+                                                               : QStringLiteral("right after a "
+                                                                                "click")),
+                         qPrintable(step + QStringLiteral(": ") + a.text));
+        }
     }
 
     // The installed version is the update's to record: the page cannot

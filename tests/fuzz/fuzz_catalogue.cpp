@@ -3,6 +3,7 @@
 // key and a text within the limits.
 
 #include "base/catalogue.h"
+#include "tests/fuzz/qt_json_leak.h"
 
 #include <cstdint>
 #include <cstdlib>

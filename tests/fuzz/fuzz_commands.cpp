@@ -13,6 +13,7 @@
 #include "commands/pending_documents.h"
 #include "platform/autostart.h"
 #include "platform/platform.h"
+#include "tests/fuzz/qt_json_leak.h"
 #include "tests/support/fake_command_host.h"
 #include "tests/support/played_keyboard_hook.h"
 #include "tests/support/program_scope.h"

@@ -223,32 +223,52 @@ private slots:
     // The XDG folders as the environment names them, the user's first.
     void foldersFromTheEnvironment_data()
     {
+        // "@": a private folder of this user's; "-": unset.
+        QTest::addColumn<QByteArray>("home");
         QTest::addColumn<QByteArray>("dataHome");
         QTest::addColumn<QByteArray>("dataDirs");
         QTest::addColumn<QStringList>("folders");
-        const QString home = QDir::homePath();
-        QTest::newRow("set") << QByteArray("/data/home") << QByteArray("/a:/b/")
-                             << QStringList{"/data/home/applications", "/a/applications",
+        QTest::newRow("set") << QByteArray("@") << QByteArray("@/data") << QByteArray("/a:/b/")
+                             << QStringList{"@/data/applications", "/a/applications",
                                             "/b/applications"};
-        QTest::newRow("unset") << QByteArray() << QByteArray()
-                               << QStringList{home + "/.local/share/applications",
+        QTest::newRow("unset") << QByteArray("@") << QByteArray() << QByteArray()
+                               << QStringList{"@/.local/share/applications",
                                               "/usr/local/share/applications",
                                               "/usr/share/applications"};
         QTest::newRow("relative ones are not folders")
-            << QByteArray("data") << QByteArray("share::/usr/share")
-            << QStringList{home + "/.local/share/applications", "/usr/share/applications"};
+            << QByteArray("@") << QByteArray("data") << QByteArray("share::/usr/share")
+            << QStringList{"@/.local/share/applications", "/usr/share/applications"};
+        // A folder everyone may write to is no user's: another user could
+        // plant an application there that the program chooser then offers.
+        QTest::newRow("a data folder everyone may write to")
+            << QByteArray("@") << QByteArray("/tmp") << QByteArray("/usr/share")
+            << QStringList{"@/.local/share/applications", "/usr/share/applications"};
+        QTest::newRow("no home: the system's alone")
+            << QByteArray("-") << QByteArray() << QByteArray("/usr/share")
+            << QStringList{"/usr/share/applications"};
     }
     void foldersFromTheEnvironment()
     {
+        QFETCH(QByteArray, home);
         QFETCH(QByteArray, dataHome);
         QFETCH(QByteArray, dataDirs);
         QFETCH(QStringList, folders);
-        const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
-        qputenv("XDG_DATA_HOME", dataHome);
+        QTemporaryDir mine;
+        const QByteArray root = QFile::encodeName(mine.path());
+        const QByteArray savedHome = qgetenv("HOME"), savedData = qgetenv("XDG_DATA_HOME"),
+                         savedDirs = qgetenv("XDG_DATA_DIRS");
+        if (home == "-")
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home.replace('@', root));
+        qputenv("XDG_DATA_HOME", dataHome.replace('@', root));
         qputenv("XDG_DATA_DIRS", dataDirs);
         const QStringList found = XdgApplications::applicationFolders();
-        qputenv("XDG_DATA_HOME", savedHome);
+        qputenv("HOME", savedHome);
+        qputenv("XDG_DATA_HOME", savedData);
         qputenv("XDG_DATA_DIRS", savedDirs);
+        for (QString& folder : folders)
+            folder.replace(QLatin1Char('@'), mine.path());
         QCOMPARE(found, folders);
     }
 

@@ -5,7 +5,7 @@
 BrowserScope::BrowserScope()
 {
     installClientHandler(&m_handler);
-    setEngineSettings(programEngineSettings());
+    // The settings are the ones the test's main prepared the engine with.
     startEngine();
 }
 

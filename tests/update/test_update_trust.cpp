@@ -215,6 +215,25 @@ private slots:
         QVERIFY(!recordTakenIssue(record, 1900000000));
     }
 
+    // Without a state folder of this user's (no home) the record is
+    // nowhere: not a file at the root of the file system, nor in a shared
+    // folder; nothing is recorded, and that is said.
+    void withoutAStateFolderNothingIsRecorded()
+    {
+        const QByteArray home = qgetenv("HOME"), state = qgetenv("XDG_STATE_HOME");
+        qunsetenv("HOME");
+        qputenv("XDG_STATE_HOME", "/tmp");  // everyone may write there
+        const QString record = answerRecordPath();
+        qputenv("HOME", home);
+        if (state.isNull())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", state);
+        QCOMPARE(record, QString());
+        QCOMPARE(lastTakenIssue(record), qint64(0));
+        QVERIFY(!recordTakenIssue(record, 1900000000));
+    }
+
     // The service is asked over https, or over plain http on this machine
     // alone; an override that is neither is refused for the built-in
     // address, and a built-in address that is neither leaves updates off.
