@@ -6,6 +6,7 @@
 #include "commands/command_registry.h"
 #include "commands/device_commands.h"
 #include "device/devices_handler.h"
+#include "tests/support/address_checks.h"
 #include "tests/support/client_process.h"
 #include "tests/support/command_answer.h"
 #include "tests/support/fake_command_host.h"
@@ -270,6 +271,15 @@ private slots:
             },
             kFirst);
         QCOMPARE(sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0x1000 8")), before);
+    }
+
+    // Addresses and sizes that run past the memory or wrap around are
+    // refused, whatever a page sends.
+    void addressesPastTheEndAreRefused()
+    {
+        const QString before = sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0xfff0 16"));
+        QCOMPARE(callsPastTheEnd(*m_handler, kFirst, hxcontract::kContext), 0);
+        QCOMPARE(sim(QStringLiteral("read ") + kFirst + QStringLiteral(" 0xfff0 16")), before);
     }
 
     void hotPlugChangesTheList()

@@ -10,18 +10,22 @@
 #include "device/device_table.h"
 #include "device/device_worker.h"
 #include "device/devices_handler.h"
+#include "tests/support/address_checks.h"
 #include "tests/support/command_answer.h"
 #include "tests/support/fake_command_host.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/recording_page_events.h"
 #include "tests/support/standin_ratbagd.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+
+#include <array>
 
 namespace {
 
@@ -105,6 +109,58 @@ private slots:
         QTest::qWait(800);
         QCOMPARE(QJsonDocument(description()).toJson(), before);
         QCOMPARE(m_handler->listDevices().count(), 1);
+    }
+
+    // Two mice of one model: each keeps its own record of what the daemon
+    // cannot hold, and a save that fails leaves the mouse as it was.
+    void eachMouseKeepsItsOwnRecord()
+    {
+        QVERIFY(
+            !m_daemon.plug(QStringLiteral("logitech-g502-hero.device"), QStringLiteral("hidraw4"))
+                 .isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return m_handler->listDevices().count() == 2; }));
+        const QString other = QStringLiteral("RATBAG\\hidraw4");
+        auto write = [&](const QString& id, std::array<uint8_t, 3> bytes) {
+            return m_handler->hxWrite(reinterpret_cast<const char16_t*>(id.utf16()), u"", kContext,
+                                      bytes.data(), 3, 0x1c00);
+        };
+        auto read = [&](const QString& id) {
+            std::array<uint8_t, 3> bytes{};
+            m_handler->hxRead(reinterpret_cast<const char16_t*>(id.utf16()), u"", kContext,
+                              bytes.data(), 3, 0x1c00);
+            return bytes;
+        };
+        QCOMPARE(write(kMouse, {1, 2, 3}), 0);
+        QCOMPARE(write(other, {7, 8, 9}), 0);
+        QDir store(m_dataHome.path() + QStringLiteral("/tesk/ratbag"));
+        const QStringList records = store.entryList({QStringLiteral("*.mouse")}, QDir::Files);
+        QCOMPARE(records.size(), 2);
+        QVERIFY((read(kMouse) == std::array<uint8_t, 3>{1, 2, 3}));
+        QVERIFY((read(other) == std::array<uint8_t, 3>{7, 8, 9}));
+
+        // The second mouse's record cannot be replaced (a folder stands in
+        // its place): the write fails and the mouse holds what it held.
+        const QString record = [&] {
+            for (const QString& name : records)
+                if (name.contains(QLatin1String("hidraw4")))
+                    return store.filePath(name);
+            return QString();
+        }();
+        QVERIFY(!record.isEmpty());
+        QVERIFY(QFile::remove(record) && QDir().mkdir(record));
+        QVERIFY(write(other, {4, 5, 6}) != 0);
+        QVERIFY((read(other) == std::array<uint8_t, 3>{7, 8, 9}));
+        QVERIFY((read(kMouse) == std::array<uint8_t, 3>{1, 2, 3}));
+        QVERIFY(QDir().rmdir(record));
+        QVERIFY(m_daemon.unplug(QStringLiteral("hidraw4")));
+        QVERIFY(QTest::qWaitFor([&] { return m_handler->listDevices().count() == 1; }));
+    }
+
+    // Addresses and sizes that run past the memory or wrap around are
+    // refused, whatever a page sends.
+    void addressesPastTheEndAreRefused()
+    {
+        QCOMPARE(callsPastTheEnd(*m_handler, kMouse, kContext), 0);
     }
 
     // A name of 200 000 bytes, a macro of 100 000 events, a list of 5 000

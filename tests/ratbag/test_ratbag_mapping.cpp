@@ -7,9 +7,12 @@
 #include "platform/linux/x11_key_codes.h"
 #include "ratbag/button_functions.h"
 #include "ratbag/fixed_map.h"
+#include "ratbag/host_mouse.h"
 #include "ratbag/key_codes.h"
 #include "ratbag/mouse_view.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <X11/XF86keysym.h>
@@ -386,6 +389,37 @@ private slots:
         QVERIFY(v.canDisable);
         QVERIFY(!view.profiles[1].enabled);
         QCOMPARE(QString::fromStdString(v.name), QStringLiteral("Gaming"));
+    }
+
+    // Where each mouse's record lives: the data folder given, else the
+    // home's; never a folder others share when there is no home, and never
+    // one record for two mice of a model.
+    void hostStorePlaces()
+    {
+        const QByteArray data = qgetenv("XDG_DATA_HOME"), home = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_DATA_HOME", data);
+            qputenv("HOME", home);
+        });
+        qputenv("XDG_DATA_HOME", "/data/of/user");
+        QCOMPARE(QString::fromStdString(hostStoreFolder()),
+                 QStringLiteral("/data/of/user/tesk/ratbag"));
+        qunsetenv("XDG_DATA_HOME");
+        qputenv("HOME", "/home/user");
+        QCOMPARE(QString::fromStdString(hostStoreFolder()),
+                 QStringLiteral("/home/user/.local/share/tesk/ratbag"));
+        for (const char* given : {"", "relative/home"}) {
+            qputenv("HOME", given);
+            const QString folder = QString::fromStdString(hostStoreFolder());
+            QVERIFY2(!folder.startsWith(QDir::tempPath())
+                         && !folder.startsWith(QLatin1String("/tmp"))
+                         && (folder.isEmpty() || folder.startsWith(QLatin1Char('/'))),
+                     qPrintable(folder));
+        }
+        QVERIFY(hostMouseFile("/s", "usb:046d:c08b:0", "usb-1-2")
+                != hostMouseFile("/s", "usb:046d:c08b:0", "usb-1-3"));
+        QCOMPARE(QString::fromStdString(hostMouseFile("", "usb:046d:c08b:0", "usb-1-2")),
+                 QString());
     }
 
     // The host's store keeps the buttons' memory, reads a store of the
