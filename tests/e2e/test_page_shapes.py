@@ -33,10 +33,11 @@ class ShapedMousePageTest(unittest.TestCase):
         self.folder.remove()
 
     def start(self, shape):
+        path = shape if os.path.isabs(shape) else os.path.join(SHAPES, shape + '.json')
         with open(self.folder.file('libhx.conf'), 'w', encoding='utf-8') as f:
             f.write('report_interval_ms = 0\n'
                     'device = Shaped Mouse, 1.0.0, SN1, 01, %s, /dev/hidraw-s1\n'
-                    'shape = %s\n' % (MOUSE, os.path.join(SHAPES, shape + '.json')))
+                    'shape = %s\n' % (MOUSE, path))
         client = Client(self.folder)
         self.clients.append(client)
         client.wait_js("document.querySelectorAll('.device-card').length === 1", 15, 'the mouse')
@@ -134,6 +135,26 @@ class ShapedMousePageTest(unittest.TestCase):
         answers = client.js("%s.map(r => MouseShape.takesRecord(App.state.mouse, App.state.mouse.profiles[0].buttons[0], "
                             "{kind: r[0], a: r[1], b: r[2], c: r[3]}, [0]))" % json.dumps([c[0] for c in cases]))
         self.assertEqual(list(zip([c[0] for c in cases], answers)), [(c[0], c[1]) for c in cases])
+
+    def test_a_mouse_whose_settings_the_computer_cannot_keep(self):
+        """A mouse of ratbagd's where the user has no home folder: what the
+        daemon cannot hold lasts until tesk quits, and the device screen
+        says so; with a home, nothing is said."""
+        for keeps in (False, True):
+            with self.subTest(keeps=keeps):
+                with open(os.path.join(SHAPES, 'one_profile.json'), encoding='utf-8') as f:
+                    shape = json.load(f)
+                shape['features']['hostStore'] = keeps
+                path = os.path.join(self.folder.root, 'shape-%s.json' % keeps)
+                with open(path, 'w', encoding='utf-8') as f:
+                    json.dump(shape, f)
+                client = self.start(path)
+                hidden = client.js("document.getElementById('host-store-off').hidden")
+                self.assertEqual(hidden, keeps)
+                if not keeps:
+                    self.assertIn('no home folder', client.js("document.getElementById('host-store-off').textContent"))
+                client.stop()
+                self.clients.remove(client)
 
 
 if __name__ == '__main__':

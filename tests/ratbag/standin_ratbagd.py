@@ -41,6 +41,7 @@ import functools
 import configparser
 import json
 import os
+import socket
 import sys
 
 from dbus_next import BusType, DBusError, Message, MessageType, Variant
@@ -633,6 +634,16 @@ class Daemon:
 
     async def run(self, plugged):
         self.bus = await MessageBus(bus_type=BusType.SYSTEM).connect()
+        # dbus-next 0.2 ends the whole connection when a send finds the
+        # socket full (EAGAIN): a room of megabytes keeps the large values
+        # of the hostile tests, sent at once to a client that reads them
+        # slowly, from ever filling it.
+        for option in (getattr(socket, 'SO_SNDBUFFORCE', None), socket.SO_SNDBUF):
+            try:
+                self.bus._sock.setsockopt(socket.SOL_SOCKET, option, 16 << 20)
+                break
+            except (OSError, TypeError):
+                continue
         self.bus.add_message_handler(self.misbehave)
         self.bus.export(ROOT, self.manager)
         self.bus.export(HOOKS_PATH, Hooks(self))
