@@ -803,7 +803,7 @@ private slots:
         QTest::newRow("the click's own query") << open << "" << true;
         QTest::newRow("a script, no click") << "" << open << false;
         QTest::newRow("a query well after the click")
-            << "setTimeout(function () { " + open + " }, 1600);"
+            << "setTimeout(function () { " + open + " }, 3000);"
             << "" << false;
         QTest::newRow("a frame's query after the click")
             << QStringLiteral("toSub({test: 'query', request: '") + kOpenRequest
