@@ -115,6 +115,8 @@ checks=(
   "dbus-monitor|dbus-bin|libs"
   "trayer|trayer|libs"
   "openbox|openbox|version"
+  "setpriv|util-linux|version"
+  "unshare|util-linux|version"
 )
 
 # Debian's ESLint needs its modules from Debian's folders, where a Node.js

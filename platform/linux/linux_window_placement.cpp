@@ -8,7 +8,7 @@
 
 namespace {
 
-// The directions of _NET_WM_MOVERESIZE (the window manager specification).
+// The directions a _NET_WM_MOVERESIZE message names, as window managers read them.
 enum MoveResize : long {
     kSizeTopLeft = 0,
     kSizeTop = 1,
